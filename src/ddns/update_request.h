@@ -1,0 +1,25 @@
+// One update request for one account, and the provider's answer turned into a status message.
+#pragma once
+
+#include "ddns/endpoints.h"
+#include "platform/text.h"
+
+namespace quorvel {
+
+inline constexpr char kStatusInSync[] = "域名IP和你外网IP已同步!";
+inline constexpr char kStatusUpdated[] = "更新成功!";
+inline constexpr char kStatusFailed[] = "用户名或密码出错,请检查!";
+
+// "http://user:password@host/dyndns/update?system=dyndns&hostname=domain&myip=ip&wildcard=OFF",
+// nothing trimmed or escaped; an empty IP still sends "myip" with an empty value.
+Text updateUrl(const Text& userName, const Text& password, const Text& domain, const Text& ip,
+               const Text& updateHost = UPDATE_HOST);
+
+// "nochg" anywhere wins, then "good"; anything else, an empty body included, is the failure.
+Text verdictOf(const Text& body);
+
+// Sends one update and returns its status message; a failed fetch gives the failure message.
+Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
+                const DdnsEndpoints& endpoints = {});
+
+}  // namespace quorvel
