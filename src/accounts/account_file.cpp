@@ -28,9 +28,26 @@ std::vector<Text> splitText(const Text& text, const Text& delimiter) {
     return segments;
 }
 
-void loadAccounts(AccountList& list, const Text& filePath) {
-    const Text content = bytesToText(readWholeFile(filePath));
-    for (const Text& line : splitText(content, kLineEnd)) {
+namespace {
+
+// The file's lines: a line ends with LF, and a CR just before it belongs to the line end, so
+// files that a script or a Linux editor wrote load as well as those that this program writes.
+std::vector<Text> fileLines(const Text& content) {
+    std::vector<Text> lines = splitText(content, "\n");
+    for (Text& line : lines) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool loadAccounts(AccountList& list, const Text& filePath) {
+    removeLeftoverCopies(filePath);
+    const FileContent file = readWholeFile(filePath);
+    for (const Text& line : fileLines(bytesToText(file.bytes))) {
         const std::vector<Text> fields = splitText(line, kFieldSeparator);
         // A line that is not one of ours (an empty line, no "|") would shift every later line's
         // fields; skipping it keeps the accounts after it, which the next save would otherwise
@@ -46,6 +63,7 @@ void loadAccounts(AccountList& list, const Text& filePath) {
             list.setCell(row, AccountColumn::Ip, fields[3]);
         }
     }
+    return file.complete;
 }
 
 Text accountFileText(AccountList& list) {

@@ -17,12 +17,32 @@ Text runDirectory();
 Text directoryOf(const Text& path);
 bool setCurrentDirectory(const Text& directory);
 
-// The whole file; empty when it cannot be opened or read.
-Bytes readWholeFile(const Text& path);
-// Replaces the file's content with the bytes. The new content is written beside the file and
-// takes its place only when complete, so a failed write leaves the earlier file as it was.
-// A file that is read-only is not replaced. A new file is readable by its owner only.
+// What a read found: the bytes, and whether they are all the file holds.
+struct FileContent {
+    Bytes bytes;
+    // True when the file was read up to its end or up to its first zero byte (where its text
+    // ends), and when there is no file at all. False when the file exists but was not read
+    // completely: no right to read it, held open by another program, not a regular file (a FIFO
+    // would block the reader for ever), a read error, or larger than kReadLimit.
+    bool complete = false;
+};
+
+// More than any account file holds; a larger file is read this far only, so it cannot exhaust
+// the memory.
+inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+
+// Reads the file up to its end, its first zero byte or kReadLimit; never waits for a writer.
+FileContent readWholeFile(const Text& path);
+// Replaces the file's content with the bytes. The new content is written to a copy beside the
+// file that takes its place only when complete, so a failed write leaves the earlier file as it
+// was. Where no copy can be made there (a folder the user may not write), the file itself is
+// rewritten. A file that is read-only or not a regular file is not replaced. A new file is
+// readable by its owner only.
 bool writeWholeFile(const Text& path, const Bytes& bytes);
+// Deletes the file unless writeWholeFile would refuse to replace it.
 bool deleteFile(const Text& path);
+// Removes the copies that saves killed half-way left beside the file; the copy of a save that is
+// still running, in this or another process, is kept.
+void removeLeftoverCopies(const Text& path);
 
 }  // namespace quorvel

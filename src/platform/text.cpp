@@ -14,19 +14,22 @@ Bytes textToBytes(const Text& text) {
     return Bytes(text.begin(), text.end());
 }
 
+std::size_t characterLength(const Text& text, std::size_t at) {
+    if (at + 1 >= text.size()) {
+        return 1;
+    }
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const bool isLead = lead >= 0x81 && lead <= 0xFE;
+    const bool isSecond = second >= 0x40 && second <= 0xFE && second != 0x7F;
+    return isLead && isSecond ? 2 : 1;
+}
+
 std::size_t findText(const Text& text, const Text& key, std::size_t from) {
-    std::size_t p = from;
-    while (p <= text.size() && text.size() - p >= key.size()) {
+    for (std::size_t p = from; p <= text.size() && text.size() - p >= key.size();
+         p += characterLength(text, p)) {
         if (text.compare(p, key.size(), key) == 0) {
             return p;
-        }
-        if (static_cast<unsigned char>(text[p]) >= 0x80) {
-            if (p + 1 == text.size()) {
-                break;  // a lead byte without its second byte
-            }
-            p += 2;
-        } else {
-            p += 1;
         }
     }
     return Text::npos;

@@ -18,9 +18,13 @@ Text bytesToText(const Bytes& bytes);
 // The bytes of the text, without a terminating zero.
 Bytes textToBytes(const Text& text);
 
-// Byte-wise, case-sensitive search for key in text, starting at from. A byte of 0x80 or above
-// starts a two-byte character, so a match never starts on its second byte, and such a lead byte
-// at the very end stops the search. Returns Text::npos when key is not found.
+// How many bytes the character at `at` takes: two for a GBK lead byte (0x81..0xFE) followed by a
+// second byte (0x40..0xFE except 0x7F), else one. A lead byte before anything else, a line end
+// say, is a byte of its own, so that it never swallows what follows it.
+std::size_t characterLength(const Text& text, std::size_t at);
+
+// Byte-wise, case-sensitive search for key in text, starting at from. A match never starts on the
+// second byte of a two-byte character. Returns Text::npos when key is not found.
 std::size_t findText(const Text& text, const Text& key, std::size_t from = 0);
 
 }  // namespace quorvel

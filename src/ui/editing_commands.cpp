@@ -8,6 +8,19 @@
 
 namespace quorvel {
 
+bool fitsInAccountFile(const Text& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool halfCharacterAtEnd = at + 1 == text.size() && byte >= 0x81 && byte <= 0xFE;
+        if (length == 1 && (byte == '|' || byte < 0x20 || byte == 0x7F || halfCharacterAtEnd)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry) {
     Text required[3];
     const EntryBox boxes[3] = {EntryBox::UserName, EntryBox::Password, EntryBox::Domain};
@@ -19,6 +32,12 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
         }
     }
     const Text ip = readEntry(EntryBox::Ip);
+    // The file has no escaping: such a text would come back as other accounts after a restart.
+    if (!fitsInAccountFile(required[0]) || !fitsInAccountFile(required[1]) ||
+        !fitsInAccountFile(required[2]) || !fitsInAccountFile(ip)) {
+        showMessageBox(kUnstorableTextMessage, kDefaultMessageTitle, MessageIcon::Information);
+        return;
+    }
     list.insertRow(required[0]);
     list.setCell(list.rowCount() - 1, AccountColumn::Password, required[1]);
     list.setCell(list.rowCount() - 1, AccountColumn::Domain, required[2]);
@@ -30,9 +49,11 @@ void deleteSelectedAccount(AccountList& list) {
     list.deleteRow(list.selectedRow());
 }
 
-void clearAccounts(AccountList& list, const Text& accountFile) {
+void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo) {
     list.deleteAllRows();
-    deleteFile(accountFile);  // a missing or undeletable file is no error to the user
+    if (fileMayGo) {
+        deleteFile(accountFile);  // a missing or undeletable file is no error to the user
+    }
 }
 
 }  // namespace quorvel

@@ -12,14 +12,24 @@ enum class EntryBox { UserName, Password, Domain, Ip };
 
 inline constexpr char kMissingFieldsMessage[] = "用户名密码或域名未填写！";
 inline constexpr char kMissingFieldsTitle[] = "请填写完整！";
+inline constexpr char kUnstorableTextMessage[] = "用户名、密码、域名和IP不能含有“|”或控制字符！";
+
+// Whether peizhi.ini can keep the text as one field: it holds no "|" and no control byte (below
+// 0x20, or 0x7F), which would split the line or the field, and it does not end in the first half
+// of a two-byte character, which would take the "|" after it as its second byte. A "|" that is the
+// second byte of a character is part of that character and fits.
+bool fitsInAccountFile(const Text& text);
 
 // Reads the user name, password and domain boxes in this order and stops at the first empty one
-// with an error box. Otherwise appends a row of the four texts, whose status shows the typed IP,
-// or the public address when no IP was typed. The boxes keep their texts.
+// with an error box. Then reads the IP box and refuses, with an information box, four texts of
+// which one does not fit in the account file. Otherwise appends a row of the four texts, whose
+// status shows the typed IP, or the public address when no IP was typed. The boxes keep their
+// texts.
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
 // Removes the selected row; does nothing when no row is selected.
 void deleteSelectedAccount(AccountList& list);
-// Removes every row and deletes the account file at once, whatever its state.
-void clearAccounts(AccountList& list, const Text& accountFile);
+// Removes every row and deletes the account file at once, unless it must be kept: a file that was
+// not read completely at start-up (fileMayGo false) still holds accounts that the list lacks.
+void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo = true);
 
 }  // namespace quorvel

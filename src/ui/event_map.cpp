@@ -8,12 +8,14 @@
 namespace quorvel {
 
 void onMainWindowCreated(MainWindowControls& window) {
-    loadAccounts(*window.accountList(), window.accountFile());
+    window.accountFileMayBeReplaced = loadAccounts(*window.accountList(), window.accountFile());
     lookUpPublicIp(window.endpoints());
 }
 
 void onMainWindowWillBeDestroyed(MainWindowControls& window) {
-    saveAccounts(*window.accountList(), window.accountFile());
+    if (window.accountFileMayBeReplaced) {
+        saveAccounts(*window.accountList(), window.accountFile());
+    }
 }
 
 void onAddClicked(MainWindowControls& window) {
@@ -29,7 +31,7 @@ void onDeleteChosen(MainWindowControls& window) {
 }
 
 void onClearChosen(MainWindowControls& window) {
-    clearAccounts(*window.accountList(), window.accountFile());
+    clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced);
 }
 
 }  // namespace quorvel

@@ -21,6 +21,11 @@ class MainWindowControls {
     virtual Text accountFile() = 0;
     // The provider the updates and the address lookup go to.
     virtual const DdnsEndpoints& endpoints() = 0;
+
+    // Set by the start-up: false when the account file exists but was not read completely. Such a
+    // file holds accounts that the list lacks, so it is neither replaced nor deleted while the
+    // program runs.
+    bool accountFileMayBeReplaced = true;
 };
 
 // All controls exist, the window is not yet visible: load the accounts, then look up the address.

@@ -1,7 +1,11 @@
 // peizhi.ini through real files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "accounts/account_file.h"
+#include "platform/file_system.h"
 #include "support/memory_account_list.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +41,18 @@ TEST_F(AccountFileTest, LoadsLinesAsTheFormatSays) {
         {"last line without CR LF",
          "a|b|c|\r\nu|p|d|9",
          {{"a", "b", "c", "", ""}, {"u", "p", "d", "9", ""}}},
-        {"LF-only lines read as one line", "a|b|c|1\nu|p|d|2\n", {{"a", "b", "c", "", ""}}},
+        {"LF line ends",
+         "a|b|c|1\nu|p|d|2\n",
+         {{"a", "b", "c", "1", ""}, {"u", "p", "d", "2", ""}}},
+        {"LF and CR LF mixed, a lone CR stays in its field",
+         "a|b|c|1\r\nu|p\r|d|2\nx|y|z|\r\n",
+         {{"a", "b", "c", "1", ""}, {"u", "p\r", "d", "2", ""}, {"x", "y", "z", "", ""}}},
+        {"a lead byte before the line end stands alone",
+         "u1|p1|d1|\xB9\r\nu2|p2|d2|1.2.3.4\r\n",
+         {{"u1", "p1", "d1", "\xB9", ""}, {"u2", "p2", "d2", "1.2.3.4", ""}}},
+        {"a lead byte before LF alone",
+         "u1|p1|d1|\xB9\nu2|p2|d2|\n",
+         {{"u1", "p1", "d1", "\xB9", ""}, {"u2", "p2", "d2", "", ""}}},
         {"five fields leave the IP empty", "u|p|d|ip|x\r\n", {{"u", "p", "d", "", ""}}},
         {"adjacent separators load an empty cell", "u||d|ip\r\n", {{"u", "", "d", "ip", ""}}},
         {"a zero byte ends the content",
@@ -54,10 +69,56 @@ TEST_F(AccountFileTest, LoadsLinesAsTheFormatSays) {
     }
 }
 
-TEST_F(AccountFileTest, AbsentFileGivesAnEmptyList) {
+TEST_F(AccountFileTest, AbsentFileGivesAnEmptyListReadCompletely) {
     MemoryAccountList list;
-    loadAccounts(list, dir.file("missing.ini"));
+    EXPECT_TRUE(loadAccounts(list, dir.file("missing.ini")));
     EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST_F(AccountFileTest, AFileEndingInAZeroByteAfterItsTextIsReadCompletely) {
+    // A sparse file of 100 GB: its text, then nothing but zero bytes.
+    test::writeFileBytes(path, "u|p|d|\r\n");
+    std::filesystem::resize_file(path, std::uintmax_t{100} << 30);
+    MemoryAccountList list;
+    EXPECT_TRUE(loadAccounts(list, path));
+    EXPECT_EQ(list.rows, (std::vector<Row>{{"u", "p", "d", "", ""}}));
+}
+
+TEST_F(AccountFileTest, AFileThatIsNoRegularFileLoadsNothingAndIsNotComplete) {
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string devZero = dir.file("zero.ini");
+    std::filesystem::create_symlink("/dev/zero", devZero);
+    const std::string folder = dir.file("folder.ini");
+    std::filesystem::create_directory(folder);
+    for (const std::string& file : {fifo, devZero, folder}) {
+        MemoryAccountList list;
+        EXPECT_FALSE(loadAccounts(list, file)) << file;
+        EXPECT_EQ(list.rowCount(), 0) << file;
+    }
+}
+
+TEST_F(AccountFileTest, AFileLargerThanTheReadLimitLoadsItsStartButIsNotComplete) {
+    std::string bytes = "u|p|d|\r\n";
+    bytes.resize(kReadLimit + 1, 'x');
+    test::writeFileBytes(path, bytes);
+    MemoryAccountList list;
+    EXPECT_FALSE(loadAccounts(list, path));
+    ASSERT_GE(list.rowCount(), 1);
+    EXPECT_EQ(list.rows[0], (Row{"u", "p", "d", "", ""}));
+}
+
+TEST_F(AccountFileTest, LoadingRemovesTheCopiesThatKilledSavesLeftAndNothingElse) {
+    test::writeFileBytes(path, "u|p|d|\r\n");
+    const std::string leftover = path + ".quorvel-save-4711-0";
+    const std::string ownFile = path + ".backup";
+    test::writeFileBytes(leftover, "u|p|d|\r\nhalf|a|line");
+    test::writeFileBytes(ownFile, "kept");
+    MemoryAccountList list;
+    EXPECT_TRUE(loadAccounts(list, path));
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(test::readFileBytes(ownFile), "kept");
 }
 
 TEST_F(AccountFileTest, SavesColumnsZeroToThreeWithCrLfAndNeverTheStatus) {

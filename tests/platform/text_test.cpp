@@ -35,9 +35,34 @@ TEST(FindText, StepsOverTwoByteCharacters) {
         {"\xD3\xC3|", "|", 2},
         {"\xD3|x", "|", Text::npos},  // 0x7C as the second byte of a character
         {"", "x", Text::npos},
+        // A lead byte before a byte that is no second byte stands alone.
+        {"\xB9\r\n", "\r\n", 1},
+        {"\xB9\x7F|", "|", 2},
+        {"\xB9\xFF|", "|", 2},  // 0xFF is no second byte either
+        {"\xFF|", "|", 1},      // 0xFF and 0x80 lead nothing
+        {"\x80|", "|", 1},
+        {"\xB9\x3F", "?", 1},
+        {"\xB9\x40", "@", Text::npos},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findText(c.text, c.key), c.expected) << c.text << " / " << c.key;
+    }
+}
+
+TEST(CharacterLength, FollowsTheGbkByteRanges) {
+    struct Case {
+        Text text;
+        std::size_t at;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"a", 0, 1},      {"\xD3\xC3", 0, 2}, {"\x81\x40", 0, 2}, {"\xFE\xFE", 0, 2},
+        {"\xD3|", 0, 2},  {"\xD3\x7F", 0, 1}, {"\xD3\x3F", 0, 1}, {"\xD3\xFF", 0, 1},
+        {"\xD3\r", 0, 1}, {"\xD3\n", 0, 1},   {"\x80\x40", 0, 1}, {"\xFF\x40", 0, 1},
+        {"x\xD3", 1, 1},  {"\x81\x30", 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(characterLength(c.text, c.at), c.expected) << c.text << " at " << c.at;
     }
 }
 

@@ -91,12 +91,64 @@ TEST_F(EditingCommandsTest, AnEmptyRequiredBoxStopsTheCheckThereWithTheErrorBox)
 
 TEST_F(EditingCommandsTest, SpacesCountAsFilledAndTwoClicksAddTwoEqualRows) {
     const std::map<EntryBox, Text> texts{
-        {EntryBox::UserName, " "}, {EntryBox::Password, "a|b"}, {EntryBox::Domain, "  "}};
+        {EntryBox::UserName, " "}, {EntryBox::Password, "a b"}, {EntryBox::Domain, "  "}};
     add(texts);
     add(texts);
-    const Row row{" ", "a|b", "  ", "", ""};
+    const Row row{" ", "a b", "  ", "", ""};
     EXPECT_EQ(list.rows, (std::vector<Row>{row, row}));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EditingCommandsTest, TextsThatTheFileCannotKeepAreRefusedWithTheInformationBox) {
+    struct Case {
+        const char* name;
+        EntryBox box;
+        Text text;
+    };
+    const Case cases[] = {
+        {"separator in the user name", EntryBox::UserName, "u|1"},
+        {"separator in the password", EntryBox::Password, "ab|cd"},
+        {"separator in the domain", EntryBox::Domain, "|"},
+        {"separator in the IP", EntryBox::Ip, "1.2.3.4|"},
+        {"line break", EntryBox::Password, "pw\r\nnext"},
+        {"LF", EntryBox::UserName, "u\n"},
+        {"tab", EntryBox::Domain, "d\te"},
+        {"byte 0x1F", EntryBox::Ip, "\x1F"},
+        {"DEL", EntryBox::Password, "p\x7F"},
+        {"separator after a lead byte that has no second byte", EntryBox::Password, "\xB9\x7F|"},
+        {"half a character at the end", EntryBox::UserName, "\xD3\xC3\xB9"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::map<EntryBox, Text> texts{{EntryBox::UserName, "u"},
+                                       {EntryBox::Password, "p"},
+                                       {EntryBox::Domain, "d"},
+                                       {EntryBox::Ip, ""}};
+        texts[c.box] = c.text;
+        add(texts);
+        EXPECT_TRUE(list.rows.empty()) << c.name;
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, "用户名、密码、域名和IP不能含有“|”或控制字符！");
+        EXPECT_EQ(boxes[0].title, "信息：");
+        EXPECT_EQ(boxes[0].icon, MessageIcon::Information);
+    }
+}
+
+TEST_F(EditingCommandsTest, TwoByteCharactersWhoseSecondByteIsTheSeparatorAreAccepted) {
+    // 0x81 0x7C and 0xD3 0x7C are whole GBK characters; the loader keeps them whole too.
+    add({{EntryBox::UserName, "\x81|"},
+         {EntryBox::Password, "mi\xD3|ma"},
+         {EntryBox::Domain, "用户.example.net"},
+         {EntryBox::Ip, "\x81\x7C"}});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(list.rows,
+              (std::vector<Row>{{"\x81|", "mi\xD3|ma", "用户.example.net", "\x81|", "\x81|"}}));
+}
+
+TEST_F(EditingCommandsTest, MissingFieldsAreToldBeforeTextsThatDoNotFit) {
+    add({{EntryBox::UserName, "a|b"}, {EntryBox::Domain, "d"}});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "请填写完整！");
 }
 
 TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedRowOnly) {
@@ -121,6 +173,16 @@ TEST_F(EditingCommandsTest, ClearEmptiesTheListAndDeletesTheFileWhateverItsState
     EXPECT_FALSE(std::filesystem::exists(file));
     clearAccounts(list, file);  // already gone: no error, no box
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EditingCommandsTest, ClearKeepsAFileThatWasNotReadCompletely) {
+    test::TempDir dir;
+    const std::string file = dir.file("peizhi.ini");
+    test::writeFileBytes(file, "a|b|c|\r\n");
+    list.rows = {{"a", "b", "c"}};
+    clearAccounts(list, file, false);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
-// File access on POSIX systems: the executable's directory, whole-file reads, and atomic saves.
+// File access on Linux: the executable's directory, bounded reads that never block, and saves
+// through a copy beside the file that a kill never leaves behind.
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace quorvel {
 
 namespace {
+
+// The copies that saves write beside the file are named after it with this mark, so that the
+// start-up can tell a copy left by a killed save from the user's own files.
+constexpr char kCopyMark[] = ".quorvel-save-";
 
 bool writeAll(int fd, const Bytes& bytes) {
     std::size_t done = 0;
@@ -28,6 +37,15 @@ bool writeAll(int fd, const Bytes& bytes) {
     return true;
 }
 
+// The folder that holds the file, as a path that can be opened.
+Text folderOf(const Text& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == Text::npos) {
+        return ".";
+    }
+    return slash == 0 ? Text("/") : path.substr(0, slash);
+}
+
 // A link to the account file is followed, so the file it names is replaced, not the link.
 Text resolveLink(const Text& path) {
     struct stat info {};
@@ -41,6 +59,173 @@ Text resolveLink(const Text& path) {
     Text target = resolved;
     std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath hands out malloc'd memory
     return target;
+}
+
+// A file without write permission is read-only to us, as it would be to any editor; the check on
+// the mode bits holds for root too, to whom access() grants everything.
+bool mayReplace(const Text& path, const struct stat& info) {
+    return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0 &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+// Reads an open regular file up to its end, its first zero byte or the read limit.
+FileContent readOpenFile(int fd) {
+    FileContent content;
+    char chunk[65536];
+    while (content.bytes.size() < kReadLimit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return content;  // a read error: keep what arrived, but it is not the whole file
+        }
+        if (n == 0) {
+            content.complete = true;
+            return content;
+        }
+        const char* const begin = chunk;
+        const char* end = begin + n;
+        const char* zero = std::find(begin, end, '\0');
+        content.bytes.insert(content.bytes.end(), begin, zero == end ? end : zero + 1);
+        if (zero != end) {
+            content.complete = true;  // the text ends here; what follows can never be loaded
+            return content;
+        }
+    }
+    return content;
+}
+
+// An open copy beside the file, locked for as long as this save runs so that no start-up of
+// another instance takes it for a leftover. `name` is empty while the copy has no name yet.
+struct Copy {
+    int fd = -1;
+    Text name;
+};
+
+// A copy without a name (O_TMPFILE): a save killed while writing it leaves nothing behind.
+Copy unnamedCopy(const Text& path, mode_t mode) {
+    const int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return {};
+    }
+    return {fd, {}};
+}
+
+// A named copy, for file systems without unnamed files. A start-up that removes it between its
+// creation and its lock leaves it without a link; then another one is made.
+Copy namedCopy(const Text& path) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Text name = path + kCopyMark + "XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return {};
+        }
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            return {fd, name};
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// Gives an unnamed copy a name beside the file, so that it can be renamed over it.
+bool nameCopy(Copy& copy, const Text& path) {
+    const Text source = "/proc/self/fd/" + std::to_string(copy.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Text name =
+            path + kCopyMark + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            copy.name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Writes the content into the copy with the file's mode and owner, and flushes it to the disk.
+bool fillCopy(int fd, const Bytes& bytes, mode_t mode, const struct stat* existing) {
+    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0;
+    if (written && existing != nullptr) {
+        // Keep the owner of a file that root saves on a user's behalf; failing that is harmless.
+        [[maybe_unused]] const int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
+    }
+    return written && ::fsync(fd) == 0;
+}
+
+// Gives the copy the file's place; a copy that cannot take it is removed.
+bool moveIntoPlace(const Copy& copy, const Text& path) {
+    const bool moved = ::rename(copy.name.c_str(), path.c_str()) == 0;
+    if (!moved) {
+        ::unlink(copy.name.c_str());
+    }
+    return ::close(copy.fd) == 0 && moved;  // the lock ends once the copy has its final name
+}
+
+// The save through a copy: true when the file was replaced. `noCopy` tells that no copy could be
+// made because the folder may not be written.
+bool replaceThroughCopy(const Text& path, const Bytes& bytes, mode_t mode,
+                        const struct stat* existing, bool& noCopy) {
+    Copy copy = unnamedCopy(path, mode);
+    if (copy.fd >= 0) {
+        const bool filled = fillCopy(copy.fd, bytes, mode, existing);
+        if (filled && nameCopy(copy, path)) {
+            return moveIntoPlace(copy, path);
+        }
+        ::close(copy.fd);
+        if (!filled) {
+            return false;
+        }
+        // Naming it needs /proc; without it the named copy below does the work.
+    }
+    copy = namedCopy(path);
+    if (copy.fd < 0) {
+        noCopy = errno == EACCES || errno == EPERM;
+        return false;
+    }
+    if (!fillCopy(copy.fd, bytes, mode, existing)) {
+        ::unlink(copy.name.c_str());
+        ::close(copy.fd);
+        return false;
+    }
+    return moveIntoPlace(copy, path);
+}
+
+// The save where no copy can be made beside the file: the file itself is rewritten. Its space is
+// reserved first, so a full disk stops the save before a byte of the old content is lost, and it
+// is cut to the new length only after the new content is written.
+bool rewriteInPlace(const Text& path, const Bytes& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const auto size = static_cast<off_t>(bytes.size());
+    bool written = bytes.empty() || ::fallocate(fd, 0, 0, size) == 0 || errno == EOPNOTSUPP;
+    written = written && writeAll(fd, bytes) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
+
+// Removes a leftover copy unless a running save holds its lock, and only while its name still
+// leads to the file that was checked.
+void removeIfUnlocked(const Text& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+        ::unlink(name.c_str());
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -64,67 +249,60 @@ bool setCurrentDirectory(const Text& directory) {
     return ::chdir(directory.empty() ? "/" : directory.c_str()) == 0;
 }
 
-Bytes readWholeFile(const Text& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileContent readWholeFile(const Text& path) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return {};
+        return {{}, errno == ENOENT};  // no file at all is a file read completely
     }
-    Bytes bytes;
+    FileContent content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;  // end of file, or a read error: keep what arrived
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        content = readOpenFile(fd);
     }
     ::close(fd);
-    return bytes;
+    return content;
 }
 
 bool writeWholeFile(const Text& requestedPath, const Bytes& bytes) {
     const Text path = resolveLink(requestedPath);
-    mode_t mode = S_IRUSR | S_IWUSR;  // the file holds passwords in clear text
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists) {
-        // A file without write permission is read-only to us, as it would be to any editor; the
-        // check on the mode bits holds for root too, to whom access() grants everything.
-        if (!S_ISREG(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0 ||
-            ::access(path.c_str(), W_OK) != 0) {
-            return false;
-        }
-        mode = existing.st_mode & 07777;
-    }
-
-    Text temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (exists && !mayReplace(path, existing)) {
         return false;
     }
-    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0;
-    if (written && exists) {
-        // Keep the owner of a file that root saves on a user's behalf; failing that is harmless.
-        [[maybe_unused]] const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
+    // The file holds passwords in clear text: a new one is for its owner only.
+    const mode_t mode = exists ? existing.st_mode & 07777 : S_IRUSR | S_IWUSR;
+    bool noCopy = false;
+    if (replaceThroughCopy(path, bytes, mode, exists ? &existing : nullptr, noCopy)) {
+        return true;
     }
-    written = written && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return exists && noCopy && rewriteInPlace(path, bytes);
 }
 
-bool deleteFile(const Text& path) {
-    return ::unlink(path.c_str()) == 0;
+bool deleteFile(const Text& requestedPath) {
+    const Text path = resolveLink(requestedPath);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !mayReplace(path, info)) {
+        return false;
+    }
+    return ::unlink(requestedPath.c_str()) == 0;
+}
+
+void removeLeftoverCopies(const Text& path) {
+    const Text folder = folderOf(path);
+    const Text prefix = path.substr(path.rfind('/') + 1) + kCopyMark;  // npos + 1 is 0
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const Text name = entry->d_name;
+        if (name.starts_with(prefix)) {
+            removeIfUnlocked(folder + "/" + name);
+        }
+    }
+    ::closedir(listing);
 }
 
 }  // namespace quorvel

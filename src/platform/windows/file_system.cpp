@@ -1,10 +1,11 @@
-// File access on Windows through the ANSI functions: the executable's directory, whole-file reads
-// that keep other writers out, and saves that replace the file only once the new one is complete.
+// File access on Windows through the ANSI functions: the executable's directory, bounded reads that
+// keep other writers out, and saves that replace the file only once the new one is complete.
 #include "platform/file_system.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace quorvel {
@@ -48,6 +49,10 @@ bool writeAll(HANDLE file, const Bytes& bytes) {
     return true;
 }
 
+// The copies that saves write beside the file are named after it with this mark, so that the
+// start-up can tell a copy left by a killed save from the user's own files.
+constexpr char kCopyMark[] = ".quorvel-save-";
+
 // Whether the existing file may be replaced: it is not read-only, not a folder, and no other
 // process holds it open against writers. A file that is not there yet may be created.
 bool mayReplace(const Text& path) {
@@ -63,6 +68,77 @@ bool mayReplace(const Text& path) {
     const FileHandle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     return probe.valid();
+}
+
+// Reads an open file up to its end, its first zero byte or the read limit. The buffer grows with
+// what arrives, never with the size the file announces.
+FileContent readOpenFile(HANDLE file) {
+    FileContent content;
+    char chunk[65536];
+    while (content.bytes.size() < kReadLimit) {
+        DWORD read = 0;
+        if (!::ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
+            return content;  // a read error: keep what arrived, but it is not the whole file
+        }
+        if (read == 0) {
+            content.complete = true;
+            return content;
+        }
+        const char* const begin = chunk;
+        const char* end = begin + read;
+        const char* zero = std::find(begin, end, '\0');
+        content.bytes.insert(content.bytes.end(), begin, zero == end ? end : zero + 1);
+        if (zero != end) {
+            content.complete = true;  // the text ends here; what follows can never be loaded
+            return content;
+        }
+    }
+    return content;
+}
+
+// A new copy beside the file, open for writing and shared with nobody, so that no start-up of
+// another instance removes it while it is written. Invalid when none can be made.
+HANDLE newCopy(const Text& path, Text& name) {
+    static LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path + kCopyMark + std::to_string(::GetCurrentProcessId()) + "-" +
+               std::to_string(::InterlockedIncrement(&counter));
+        const HANDLE copy = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (copy != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            return copy;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The save through a copy: true when the file was replaced. `noCopy` tells that no copy could be
+// made because the folder may not be written.
+bool replaceThroughCopy(const Text& path, const Bytes& bytes, bool& noCopy) {
+    Text name;
+    FileHandle copy(newCopy(path, name));
+    if (!copy.valid()) {
+        noCopy = ::GetLastError() == ERROR_ACCESS_DENIED;
+        return false;
+    }
+    bool written = writeAll(copy.get(), bytes) && ::FlushFileBuffers(copy.get());
+    written = copy.close() && written;
+    if (!written || !::MoveFileExA(name.c_str(), path.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileA(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The save where no copy can be made beside the file: the file itself is rewritten, and cut to
+// the new length only after the new content is written.
+bool rewriteInPlace(const Text& path, const Bytes& bytes) {
+    FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool written = file.valid() && writeAll(file.get(), bytes) && ::SetEndOfFile(file.get()) &&
+                   ::FlushFileBuffers(file.get());
+    return file.valid() && file.close() && written;
 }
 
 }  // namespace
@@ -91,7 +167,7 @@ Text directoryOf(const Text& path) {
         if (byte == '\\') {
             separator = i;
         }
-        i += byte >= 0x80 ? 2 : 1;
+        i += characterLength(path, i);
     }
     return separator == Text::npos ? Text() : path.substr(0, separator);
 }
@@ -102,52 +178,53 @@ bool setCurrentDirectory(const Text& directory) {
     return ::SetCurrentDirectoryA(folder.c_str()) != 0;
 }
 
-Bytes readWholeFile(const Text& path) {
+FileContent readWholeFile(const Text& path) {
     // Others may read the file meanwhile, but nobody may write it.
     const FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file.valid() || !::GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) {
+    if (!file.valid()) {
+        // No file at all is a file read completely; one held open by another program is not.
+        const DWORD error = ::GetLastError();
+        return {{}, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND};
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {};
     }
-    Bytes bytes(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), bytes.data() + done, chunk, &read, nullptr) || read == 0) {
-            break;  // fewer bytes than announced, or a read error: keep what arrived
-        }
-        done += read;
-    }
-    bytes.resize(done);
-    return bytes;
+    return readOpenFile(file.get());
 }
 
 bool writeWholeFile(const Text& path, const Bytes& bytes) {
     if (!mayReplace(path)) {
         return false;
     }
-    const Text directory = directoryOf(path);
-    char temporary[MAX_PATH];
-    // A new, unique file in the same folder, so that moving it over the old one is a rename.
-    if (::GetTempFileNameA(directory.empty() ? "." : directory.c_str(), "qvl", 0, temporary) == 0) {
-        return false;
+    const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool noCopy = false;
+    if (replaceThroughCopy(path, bytes, noCopy)) {
+        return true;
     }
-    FileHandle file(::CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    bool written = file.valid() && writeAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
-    written = file.valid() && file.close() && written;
-    if (!written || !::MoveFileExA(temporary, path.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileA(temporary);
-        return false;
-    }
-    return true;
+    return exists && noCopy && rewriteInPlace(path, bytes);
 }
 
 bool deleteFile(const Text& path) {
-    return ::DeleteFileA(path.c_str()) != 0;
+    const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return exists && mayReplace(path) && ::DeleteFileA(path.c_str()) != 0;
+}
+
+void removeLeftoverCopies(const Text& path) {
+    const Text folder = directoryOf(path);
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA((path + kCopyMark + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        // A copy that a running save holds open cannot be deleted, so it stays.
+        const Text name = folder.empty() ? Text(found.cFileName) : folder + "\\" + found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            ::DeleteFileA(name.c_str());
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
 }
 
 }  // namespace quorvel

@@ -1,7 +1,9 @@
-// Whole-file reads and atomic saves on a real file system.
+// Bounded reads, saves through a copy or in place, and deletes on a real file system.
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,7 +51,7 @@ class FileSystemTest : public ::testing::Test {
 TEST_F(FileSystemTest, WritesExactBytesIntoANewFileReadableByItsOwnerOnly) {
     const Bytes bytes{'a', '\0', '\xFF', '\r', '\n'};
     ASSERT_TRUE(writeWholeFile(path, bytes));
-    EXPECT_EQ(readWholeFile(path), bytes);
+    EXPECT_EQ(test::readFileBytes(path), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
@@ -58,7 +60,7 @@ TEST_F(FileSystemTest, ReplacingKeepsThePermissionsOfAnExistingFile) {
     test::writeFileBytes(path, "old");
     ::chmod(path.c_str(), 0640);
     ASSERT_TRUE(writeWholeFile(path, newContent));
-    EXPECT_EQ(readWholeFile(path), newContent);
+    EXPECT_EQ(readWholeFile(path).bytes, newContent);
     EXPECT_EQ(modeOf(path), 0640u);
 }
 
@@ -77,19 +79,136 @@ TEST_F(FileSystemTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
-TEST_F(FileSystemTest, AFolderThatCannotBeWrittenKeepsThePreviousFile) {
-    test::writeFileBytes(path, "old");
+// Root may write anywhere, so a save in a folder without write permission runs as an unprivileged
+// user when the test is root.
+void asOrdinaryUser() {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) {
+        ::_exit(2);
+    }
+}
+
+TEST_F(FileSystemTest, AFolderThatCannotBeWrittenGetsItsWritableFileRewrittenInPlace) {
+    test::writeFileBytes(path, "old|content|that|is|longer|than|the|new|one|\r\n");
     ::chmod(path.c_str(), 0666);
     ::chmod(dir.path().c_str(), 0555);
-    // Root may write anywhere, so the save runs as an unprivileged user when the test is root.
-    const bool saved = saveInChild(path, newContent, [] {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) {
-            ::_exit(2);
-        }
-    });
-    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saveInChild(path, newContent, asOrdinaryUser));
+    EXPECT_EQ(readWholeFile(path).bytes, newContent);
+    EXPECT_EQ(modeOf(path), 0666u);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST_F(FileSystemTest, AFolderThatCannotBeWrittenKeepsAReadOnlyFileAndCreatesNone) {
+    test::writeFileBytes(path, "old");
+    ::chmod(path.c_str(), 0444);
+    const std::string absent = dir.file("absent.ini");
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_FALSE(saveInChild(path, newContent, asOrdinaryUser));
+    EXPECT_FALSE(saveInChild(absent, newContent, asOrdinaryUser));
     EXPECT_EQ(test::readFileBytes(path), "old");
     EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST_F(FileSystemTest, ARewriteInPlaceThatCannotWriteEverythingKeepsThePreviousFile) {
+    const std::string old = "old|content|kept|\r\n";
+    test::writeFileBytes(path, old);
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+    // A file size limit stops the save as a full disk would: before any old byte is overwritten.
+    const bool saved = saveInChild(path, Bytes(1 << 20, 'x'), [] {
+        asOrdinaryUser();
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(test::readFileBytes(path), old);
+}
+
+TEST_F(FileSystemTest, ASaveKilledHalfwayLeavesThePreviousFileAndNoCopy) {
+    test::writeFileBytes(path, "old|content|kept|\r\n");
+    // Passing the file size limit kills the saving process inside its write (SIGXFSZ), as a kill
+    // or a logout would.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        writeWholeFile(path, Bytes(1 << 20, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(test::readFileBytes(path), "old|content|kept|\r\n");
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST_F(FileSystemTest, LeftoverCopiesAreRemovedUnlessASaveHoldsThem) {
+    test::writeFileBytes(path, "u|p|d|\r\n");
+    const std::string leftover = path + ".quorvel-save-Ab12Cd";
+    const std::string inUse = path + ".quorvel-save-4711-0";
+    const std::string others[] = {path + ".backup", dir.file("other.ini.quorvel-save-1")};
+    for (const std::string& file : {leftover, inUse, others[0], others[1]}) {
+        test::writeFileBytes(file, "x");
+    }
+    // A save of another instance holds its copy locked while it writes it.
+    const int held = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    removeLeftoverCopies(path);
+    ::close(held);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(inUse));
+    EXPECT_TRUE(fs::exists(others[0]));
+    EXPECT_TRUE(fs::exists(others[1]));
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(FileSystemTest, ReadsTellWhetherTheWholeFileWasRead) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"text", "a|b|c|\r\n", textToBytes("a|b|c|\r\n")},
+        {"stops after the first zero byte", std::string("ab\0cd\0", 6), Bytes{'a', 'b', '\0'}},
+    };
+    for (const Case& c : cases) {
+        test::writeFileBytes(path, c.bytes);
+        const FileContent content = readWholeFile(path);
+        EXPECT_TRUE(content.complete) << c.name;
+        EXPECT_EQ(content.bytes, c.expected) << c.name;
+    }
+    EXPECT_TRUE(readWholeFile(dir.file("absent.ini")).complete);
+}
+
+TEST_F(FileSystemTest, AFileWithoutReadPermissionIsNotReadCompletely) {
+    test::writeFileBytes(path, "u|p|d|\r\n");
+    ::chmod(path.c_str(), 0200);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        asOrdinaryUser();
+        const FileContent content = readWholeFile(path);
+        ::_exit(!content.complete && content.bytes.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(FileSystemTest, DeletingFollowsTheSavesRule) {
+    test::writeFileBytes(path, "old");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(deleteFile(path));
+    EXPECT_TRUE(fs::exists(path));
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(deleteFile(fifo));
+    EXPECT_TRUE(fs::exists(fifo));
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(deleteFile(path));
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(FileSystemTest, AWriteThatFailsHalfwayKeepsThePreviousFile) {
@@ -112,11 +231,11 @@ TEST_F(FileSystemTest, ALinkIsFollowedAndKept) {
     fs::create_symlink(target, path);
     ASSERT_TRUE(writeWholeFile(path, newContent));
     EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_EQ(readWholeFile(target), newContent);
+    EXPECT_EQ(readWholeFile(target).bytes, newContent);
 }
 
 TEST_F(FileSystemTest, MissingFilesReadEmptyAndDeleteReportsFailure) {
-    EXPECT_TRUE(readWholeFile(path).empty());
+    EXPECT_TRUE(readWholeFile(path).bytes.empty());
     EXPECT_FALSE(deleteFile(path));
     test::writeFileBytes(path, "x");
     EXPECT_TRUE(deleteFile(path));
