@@ -271,6 +271,8 @@ class Installation {
     std::string program() const { return dir_.file("quorvel"); }
     std::string accountFile() const { return dir_.file("peizhi.ini"); }
     const TempDir& dir() const { return dir_; }
+    // Words put before the program on its command line, such as setpriv to run it as another user.
+    std::vector<std::string> launcher;
     std::string errors() const { return readFileBytes(dir_.file("quorvel.err")); }
 
     // By default the program has no network at all. A test that gives it one names its provider
@@ -289,10 +291,11 @@ class Installation {
             }
         }
         environment.push_back("LSAN_OPTIONS=" + leakOptions);
+        std::vector<std::string> command = launcher;
+        command.push_back(program());
         return std::make_unique<Child>(
-            std::vector<std::string>{program()},
-            Child::Options{environment, dir_.file("quorvel.out"), dir_.file("quorvel.err"), -1,
-                           proxyEnvironment.empty()});
+            command, Child::Options{environment, dir_.file("quorvel.out"), dir_.file("quorvel.err"),
+                                    -1, proxyEnvironment.empty()});
     }
 
   private:
