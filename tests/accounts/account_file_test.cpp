@@ -1,6 +1,6 @@
 // peizhi.ini through real files in a temporary folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/stat.h>  // mkfifo
 
 #include <filesystem>
 
@@ -84,6 +84,7 @@ TEST_F(AccountFileTest, AFileEndingInAZeroByteAfterItsTextIsReadCompletely) {
     EXPECT_EQ(list.rows, (std::vector<Row>{{"u", "p", "d", "", ""}}));
 }
 
+#ifndef _WIN32
 TEST_F(AccountFileTest, AFileThatIsNoRegularFileLoadsNothingAndIsNotComplete) {
     const std::string fifo = dir.file("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -97,6 +98,7 @@ TEST_F(AccountFileTest, AFileThatIsNoRegularFileLoadsNothingAndIsNotComplete) {
         EXPECT_EQ(list.rowCount(), 0) << file;
     }
 }
+#endif
 
 TEST_F(AccountFileTest, AFileLargerThanTheReadLimitLoadsItsStartButIsNotComplete) {
     std::string bytes = "u|p|d|\r\n";

@@ -175,6 +175,21 @@ TEST_F(EditingCommandsTest, ClearEmptiesTheListAndDeletesTheFileWhateverItsState
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(EditingCommandsTest, ClearKeepsAReadOnlyFileAsTheSaveDoes) {
+    test::TempDir dir;
+    const std::string file = dir.file("peizhi.ini");
+    test::writeFileBytes(file, "a|b|c|\r\n");
+    namespace fs = std::filesystem;
+    // Without write permission; on Windows, the read-only attribute.
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    list.rows = {{"a", "b", "c"}};
+    clearAccounts(list, file);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(EditingCommandsTest, ClearKeepsAFileThatWasNotReadCompletely) {
     test::TempDir dir;
     const std::string file = dir.file("peizhi.ini");

@@ -282,7 +282,7 @@ TEST(QuorvelProcess, EveryWayOfClosingSavesTheAccountsAndEndsWithZero) {
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(program.messageBox(), nullptr);
         typeInto(main, "编辑框_用户名", "用户");
-        typeInto(main, "编辑框_密码", "p|w");
+        typeInto(main, "编辑框_密码", "p:w");
         typeInto(main, "编辑框_域名", "home.example.net");
         click(main, "按钮1");
         const HWND list = findControl(main, "超级列表框1");
@@ -291,7 +291,7 @@ TEST(QuorvelProcess, EveryWayOfClosingSavesTheAccountsAndEndsWithZero) {
         EXPECT_EQ(program.cell(list, 0, 4), "203.0.113.9");
         way.close(main);
         EXPECT_EQ(program.exitCode(), 0u);
-        EXPECT_EQ(readFileBytes(installation.accountFile()), "用户|p|w|home.example.net|\r\n");
+        EXPECT_EQ(readFileBytes(installation.accountFile()), "用户|p:w|home.example.net|\r\n");
     }
 }
 
@@ -338,6 +338,59 @@ TEST(QuorvelProcess, ClosingWhileARequestHangsSavesAndEndsAtOnceWithZero) {
     // not wait for it, so it has ended well within that.
     EXPECT_EQ(program.exitCode(15000), 0u);
     EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|hang.example.net|\r\n");
+}
+
+TEST(QuorvelProcess, AddRefusesATextTheFileCannotHoldWithABoxAndAddsNothing) {
+    Installation installation;
+    writeFileBytes(installation.accountFile(), "user|pass|home.example.net|\r\n");
+    LoopbackHttpServer internet;
+    actAsTheInternet(internet, httpReply(200, "good"));
+    Program program(installation, internet.hostPort());
+    const HWND main = program.shownMainWindow();
+    ASSERT_NE(main, nullptr);
+    typeInto(main, "编辑框_用户名", "neu");
+    typeInto(main, "编辑框_密码", "ab|cd");
+    typeInto(main, "编辑框_域名", "new.example.net");
+    click(main, "按钮1");
+    HWND box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        box = program.messageBox();
+        return box != nullptr && ::IsWindowVisible(box);
+    }));
+    EXPECT_EQ(windowText(box), "信息：");
+    char text[256] = "";
+    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(text, "用户名、密码、域名和IP不能含有“|”或控制字符！");
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(waitFor([&] { return program.messageBox() == nullptr; }));
+    EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 1);
+    pressEsc(main);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|home.example.net|\r\n");
+}
+
+TEST(QuorvelProcess, AFileHeldOpenByAnotherProgramAtTheStartIsNotReplacedAtTheClose) {
+    Installation installation;
+    writeFileBytes(installation.accountFile(), "user|pass|home.example.net|\r\n");
+    LoopbackHttpServer internet;
+    actAsTheInternet(internet, httpReply(200, "good"));
+    // Another program holds the file open for reading and shares it with nobody.
+    HANDLE holder = ::CreateFileA(installation.accountFile().c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    Program program(installation, internet.hostPort());
+    const HWND main = program.shownMainWindow();
+    ::CloseHandle(holder);  // the file could be replaced from now on
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 0);
+    typeInto(main, "编辑框_用户名", "neu");
+    typeInto(main, "编辑框_密码", "pw");
+    typeInto(main, "编辑框_域名", "new.example.net");
+    click(main, "按钮1");
+    ASSERT_TRUE(waitFor([&] { return rowCount(findControl(main, "超级列表框1")) == 1; }));
+    pressEsc(main);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|home.example.net|\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// File access on Windows: the executable's directory with GBK names, reads that keep writers out,
-// and saves that keep the old file whenever they cannot complete.
+// File access on Windows: the executable's directory with GBK names, reads that keep writers out
+// and say whether they read the whole file, saves that keep the old file whenever they cannot
+// complete, and deletes that follow the saves' rule.
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST_F(FileSystemTest, WritesAndReadsExactBytes) {
         SCOPED_TRACE(c.name);
         const Bytes bytes(c.bytes.begin(), c.bytes.end());
         ASSERT_TRUE(writeWholeFile(path, bytes));
-        EXPECT_EQ(readWholeFile(path), bytes);
+        EXPECT_TRUE(readWholeFile(path).complete);
         EXPECT_EQ(test::readFileBytes(path), c.bytes);
         EXPECT_EQ(filesIn(dir.path()), 1u) << "no temporary file stays behind";
     }
@@ -126,7 +127,7 @@ TEST_F(FileSystemTest, AFolderAndFileWithGbkNamesAreReadAndWritten) {
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     const std::string file = folder + "\\peizhi.ini";
     ASSERT_TRUE(writeWholeFile(file, newContent));
-    EXPECT_EQ(readWholeFile(file), newContent);
+    EXPECT_EQ(readWholeFile(file).bytes, newContent);
     EXPECT_TRUE(deleteFile(file));
     EXPECT_TRUE(::RemoveDirectoryA(folder.c_str()));
 }
@@ -164,20 +165,66 @@ TEST_F(FileSystemTest, ASaveIntoAMissingFolderFails) {
     EXPECT_EQ(filesIn(dir.path()), 0u);
 }
 
-TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWrite) {
+TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWriteAndSaysSo) {
     test::writeFileBytes(path, "content");
     {
         const OpenedElsewhere writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_TRUE(writer.valid());
-        EXPECT_TRUE(readWholeFile(path).empty());
+        const FileContent content = readWholeFile(path);
+        EXPECT_TRUE(content.bytes.empty());
+        EXPECT_FALSE(content.complete);
     }
     {
         // Other readers are welcome.
         const OpenedElsewhere reader(path, GENERIC_READ, FILE_SHARE_READ);
         ASSERT_TRUE(reader.valid());
-        EXPECT_EQ(bytesToText(readWholeFile(path)), "content");
+        const FileContent content = readWholeFile(path);
+        EXPECT_EQ(bytesToText(content.bytes), "content");
+        EXPECT_TRUE(content.complete);
     }
-    EXPECT_TRUE(readWholeFile(dir.path() + "\\absent.ini").empty());
+    const FileContent absent = readWholeFile(dir.path() + "\\absent.ini");
+    EXPECT_TRUE(absent.bytes.empty());
+    EXPECT_TRUE(absent.complete);
+}
+
+TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroByte) {
+    test::writeFileBytes(path, std::string("ab\0cd", 5));
+    const FileContent content = readWholeFile(path);
+    EXPECT_EQ(content.bytes, (Bytes{'a', 'b', '\0'}));
+    EXPECT_TRUE(content.complete);
+}
+
+TEST_F(FileSystemTest, ReadOnlyOrHeldFilesAreNotDeleted) {
+    test::writeFileBytes(path, "x");
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(deleteFile(path));
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    {
+        const OpenedElsewhere holder(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+        ASSERT_TRUE(holder.valid());
+        EXPECT_FALSE(deleteFile(path));
+    }
+    EXPECT_EQ(test::readFileBytes(path), "x");
+}
+
+TEST_F(FileSystemTest, LeftoverCopiesAreRemovedUnlessASaveHoldsThem) {
+    test::writeFileBytes(path, "u|p|d|\r\n");
+    const std::string leftover = path + ".quorvel-save-12-1";
+    const std::string inUse = path + ".quorvel-save-34-1";
+    const std::string other = path + ".backup";
+    for (const std::string& file : {leftover, inUse, other}) {
+        test::writeFileBytes(file, "x");
+    }
+    {
+        // A save of another instance holds its copy open, shared with nobody, while it writes it.
+        const OpenedElsewhere saving(inUse, GENERIC_WRITE, 0);
+        ASSERT_TRUE(saving.valid());
+        removeLeftoverCopies(path);
+    }
+    EXPECT_EQ(::GetFileAttributesA(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesA(inUse.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesA(other.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FileSystemTest, DeleteSaysWhetherTheFileWent) {
