@@ -75,10 +75,16 @@ TEST_F(AccountFileTest, AbsentFileGivesAnEmptyListReadCompletely) {
     EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST_F(AccountFileTest, AFileEndingInAZeroByteAfterItsTextIsReadCompletely) {
-    // A sparse file of 100 GB: its text, then nothing but zero bytes.
+TEST_F(AccountFileTest, AHugeSparseFileIsReadUpToItsFirstZeroByteAndCountsAsComplete) {
+    // A sparse file of 100 GB: its text, then nothing but zero bytes. (MinGW's runtime resizes
+    // files up to 2 GB only.)
+#ifdef _WIN32
+    constexpr std::uintmax_t kSize = std::uintmax_t{1} << 30;
+#else
+    constexpr std::uintmax_t kSize = std::uintmax_t{100} << 30;
+#endif
     test::writeFileBytes(path, "u|p|d|\r\n");
-    std::filesystem::resize_file(path, std::uintmax_t{100} << 30);
+    std::filesystem::resize_file(path, kSize);
     MemoryAccountList list;
     EXPECT_TRUE(loadAccounts(list, path));
     EXPECT_EQ(list.rows, (std::vector<Row>{{"u", "p", "d", "", ""}}));

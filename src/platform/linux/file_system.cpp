@@ -280,6 +280,7 @@ bool writeWholeFile(const Text& requestedPath, const Bytes& bytes) {
     return exists && noCopy && rewriteInPlace(path, bytes);
 }
 
+// A link is judged by the file it names, as the save judges it, and is itself what goes.
 bool deleteFile(const Text& requestedPath) {
     const Text path = resolveLink(requestedPath);
     struct stat info {};
