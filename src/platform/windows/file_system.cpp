@@ -112,23 +112,25 @@ HANDLE newCopy(const Text& path, Text& name) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The save through a copy: true when the file was replaced. `noCopy` tells that no copy could be
-// made because the folder may not be written.
-bool replaceThroughCopy(const Text& path, const Bytes& bytes, bool& noCopy) {
+enum class CopyOutcome { Replaced, NoCopy, Vanished, Failed };
+
+// The save through a copy. NoCopy: the folder may not be written. Vanished: the start-up of
+// another instance took the closed copy for a leftover in the moment before it was moved.
+CopyOutcome replaceThroughCopy(const Text& path, const Bytes& bytes) {
     Text name;
     FileHandle copy(newCopy(path, name));
     if (!copy.valid()) {
-        noCopy = ::GetLastError() == ERROR_ACCESS_DENIED;
-        return false;
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? CopyOutcome::NoCopy : CopyOutcome::Failed;
     }
     bool written = writeAll(copy.get(), bytes) && ::FlushFileBuffers(copy.get());
     written = copy.close() && written;
-    if (!written || !::MoveFileExA(name.c_str(), path.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileA(name.c_str());
-        return false;
+    if (written && ::MoveFileExA(name.c_str(), path.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return CopyOutcome::Replaced;
     }
-    return true;
+    const bool vanished = written && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    ::DeleteFileA(name.c_str());
+    return vanished ? CopyOutcome::Vanished : CopyOutcome::Failed;
 }
 
 // The save where no copy can be made beside the file: the file itself is rewritten, and cut to
@@ -198,11 +200,14 @@ bool writeWholeFile(const Text& path, const Bytes& bytes) {
         return false;
     }
     const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    bool noCopy = false;
-    if (replaceThroughCopy(path, bytes, noCopy)) {
-        return true;
+    CopyOutcome outcome = replaceThroughCopy(path, bytes);
+    if (outcome == CopyOutcome::Vanished) {
+        outcome = replaceThroughCopy(path, bytes);  // the other start-up is past its clean-up
     }
-    return exists && noCopy && rewriteInPlace(path, bytes);
+    if (outcome == CopyOutcome::NoCopy && exists) {
+        return rewriteInPlace(path, bytes);
+    }
+    return outcome == CopyOutcome::Replaced;
 }
 
 bool deleteFile(const Text& path) {
