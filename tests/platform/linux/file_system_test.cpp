@@ -197,6 +197,12 @@ TEST_F(FileSystemTest, AFileWithoutReadPermissionIsNotReadCompletely) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST_F(FileSystemTest, AFileWhoseReadFailsIsNotReadCompletely) {
+    // A regular file to fstat whose first read fails with EIO: this process's memory at 0.
+    fs::create_symlink("/proc/self/mem", path);
+    EXPECT_FALSE(readWholeFile(path).complete);
+}
+
 TEST_F(FileSystemTest, DeletingFollowsTheSavesRule) {
     test::writeFileBytes(path, "old");
     ::chmod(path.c_str(), 0444);
