@@ -27,6 +27,22 @@ class AccountFileProcessTest : public QuorvelWindowTest {
     static void giveToNobody(const std::string& path) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
     }
+    // An account file that its owner, the program's user, may write but not read. Root reads
+    // every file, so under root the program runs as nobody and the folder and file are its.
+    void writeUnreadableFile(const std::string& bytes) {
+        writeFileBytes(installation_.accountFile(), bytes);
+        if (mayRunAsNobody()) {
+            runAsNobody();
+            ASSERT_NO_FATAL_FAILURE(giveToNobody(installation_.dir().path()));
+            ASSERT_NO_FATAL_FAILURE(giveToNobody(installation_.accountFile()));
+        }
+        ::chmod(installation_.accountFile().c_str(), 0200);
+    }
+    // The file's bytes, read by the test once the program has ended.
+    std::string unreadableFileBytes() {
+        ::chmod(installation_.accountFile().c_str(), 0600);
+        return accountFileBytes();
+    }
     // Whether a window other than the main one, the popup menu, is shown within the bound.
     bool popupShown() {
         Session& s = session();
@@ -103,18 +119,11 @@ TEST_F(AccountFileProcessTest, AFileWithLfLineEndsKeepsEveryAccountAndIsSavedWit
 }
 
 TEST_F(AccountFileProcessTest, AFileTheUserMayNotReadIsNotReplacedAtTheClose) {
-    if (!mayRunAsNobody()) {
-        GTEST_SKIP() << "needs root to run the program as another user";
-    }
-    runAsNobody();
-    giveToNobody(installation_.dir().path());
-    writeFileBytes(installation_.accountFile(), kSavedRows);
-    giveToNobody(installation_.accountFile());
-    ::chmod(installation_.accountFile().c_str(), 0200);  // its owner may write it, not read it
+    ASSERT_NO_FATAL_FAILURE(writeUnreadableFile(kSavedRows));
     ASSERT_NO_FATAL_FAILURE(startAndFocus());
     ASSERT_NO_FATAL_FAILURE(addAccount("neu", "pw4", "new.example.org"));
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(accountFileBytes(), kSavedRows);
+    EXPECT_EQ(unreadableFileBytes(), kSavedRows);
 }
 
 TEST_F(AccountFileProcessTest, ClearDeletesAnOrdinaryFileAndTheCloseLeavesAnEmptyOne) {
@@ -132,18 +141,11 @@ TEST_F(AccountFileProcessTest, ClearDeletesAnOrdinaryFileAndTheCloseLeavesAnEmpt
 }
 
 TEST_F(AccountFileProcessTest, ClearKeepsAFileTheUserMayNotRead) {
-    if (!mayRunAsNobody()) {
-        GTEST_SKIP() << "needs root to run the program as another user";
-    }
-    runAsNobody();
-    giveToNobody(installation_.dir().path());
-    writeFileBytes(installation_.accountFile(), kSavedRows);
-    giveToNobody(installation_.accountFile());
-    ::chmod(installation_.accountFile().c_str(), 0200);
+    ASSERT_NO_FATAL_FAILURE(writeUnreadableFile(kSavedRows));
     ASSERT_NO_FATAL_FAILURE(startAndFocus());
     ASSERT_NO_FATAL_FAILURE(chooseClear());
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(accountFileBytes(), kSavedRows);
+    EXPECT_EQ(unreadableFileBytes(), kSavedRows);
 }
 
 TEST_F(AccountFileProcessTest, ClearKeepsAReadOnlyFile) {
