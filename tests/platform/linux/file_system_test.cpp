@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +142,26 @@ TEST_F(FileSystemTest, ASaveKilledHalfwayLeavesThePreviousFileAndNoCopy) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     EXPECT_EQ(test::readFileBytes(path), "old|content|kept|\r\n");
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// A save that cannot name an unnamed copy, /proc being hidden, as in a container without it: the
+// save then goes through a named copy. Needs root for a mount namespace of its own.
+void withoutProc() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
+        ::_exit(3);
+    }
+}
+
+TEST_F(FileSystemTest, WithoutProcTheSaveGoesThroughANamedCopy) {
+    if (!saveInChild(path, {}, withoutProc)) {
+        GTEST_SKIP() << "needs root, and mount namespaces, to hide /proc";
+    }
+    test::writeFileBytes(path, "old|content|kept|\r\n");
+    EXPECT_TRUE(saveInChild(path, newContent, withoutProc));
+    EXPECT_EQ(readWholeFile(path).bytes, newContent);
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
