@@ -76,10 +76,14 @@ void SingleLineBox::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-        disconnect(paste, &QAction::triggered, this, &QLineEdit::paste);
-        connect(paste, &QAction::triggered, this,
-                [this] { pasteFirstLine(QClipboard::Clipboard); });
+    // The menu's paste item is the action that the box's own paste is bound to: by name in this
+    // version of Qt, by member in others.
+    for (QAction* action : menu->actions()) {
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+            disconnect(action, &QAction::triggered, this, &QLineEdit::paste)) {
+            connect(action, &QAction::triggered, this,
+                    [this] { pasteFirstLine(QClipboard::Clipboard); });
+        }
     }
     menu->popup(event->globalPos());
 }
