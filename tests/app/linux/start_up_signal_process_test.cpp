@@ -53,12 +53,20 @@ struct SignalCase {
     Waiting waiting;
 };
 
-std::string caseName(const ::testing::TestParamInfo<SignalCase>& info) {
-    const std::string signal = info.param.signal == SIGTERM  ? "Sigterm"
-                               : info.param.signal == SIGINT ? "Sigint"
+std::string nameOf(const SignalCase& signalCase) {
+    const std::string signal = signalCase.signal == SIGTERM  ? "Sigterm"
+                               : signalCase.signal == SIGINT ? "Sigint"
                                                              : "Sighup";
-    return signal + (info.param.waiting == Waiting::ForTheNetwork ? "WhileLookingUp"
+    return signal + (signalCase.waiting == Waiting::ForTheNetwork ? "WhileLookingUp"
                                                                   : "WhileOfflineBoxShows");
+}
+
+void PrintTo(const SignalCase& signalCase, std::ostream* out) {
+    *out << nameOf(signalCase);
+}
+
+std::string caseName(const ::testing::TestParamInfo<SignalCase>& info) {
+    return nameOf(info.param);
 }
 
 class StartUpSignalTest : public ::testing::TestWithParam<SignalCase> {
