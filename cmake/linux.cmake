@@ -19,6 +19,8 @@ add_library(quorvel_linux STATIC
     src/platform/linux/account_table_model.cpp
     src/platform/linux/list_view_account_list.cpp
     src/ui/linux/window_icon.cpp
+    src/ui/linux/single_line_box.cpp
+    src/ui/linux/focus_ring.cpp
     src/ui/linux/main_window.cpp
     src/ui/linux/qt_window_system.cpp
 )

@@ -17,6 +17,7 @@ target_link_libraries(quorvel_core PUBLIC wininet)
 
 add_library(quorvel_windows STATIC
     src/platform/windows/list_view_account_list.cpp
+    src/ui/windows/focus_ring.cpp
     src/ui/windows/main_window.cpp
     src/ui/windows/win32_window_system.cpp
 )

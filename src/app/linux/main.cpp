@@ -30,6 +30,8 @@ void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that a logout or a kill during the start-up ends the program too.
+    quorvel::handleTerminationSignals();
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtDefaultHandler);

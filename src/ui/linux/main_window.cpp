@@ -12,9 +12,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "accounts/account_file.h"
 #include "platform/linux/gbk.h"
+#include "ui/linux/focus_ring.h"
+#include "ui/linux/single_line_box.h"
 #include "ui/linux/window_icon.h"
 
 namespace quorvel {
@@ -35,6 +38,24 @@ void setColours(QWidget* widget, QPalette::ColorRole backgroundRole, std::uint32
     QPalette palette = widget->palette();
     palette.setColor(backgroundRole, colour(background));
     palette.setColor(textRole, colour(text));
+    widget->setPalette(palette);
+}
+
+// The platform's own palette for the widget, with every colour set, so that none of the colours
+// given to the widget's parents reaches it.
+void keepPlatformColours(QWidget* widget) {
+    const QPalette platform = QApplication::palette(widget);
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            if (role == QPalette::NoRole) {
+                continue;
+            }
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            palette.setBrush(g, r, platform.brush(g, r));
+        }
+    }
     widget->setPalette(palette);
 }
 
@@ -63,9 +84,14 @@ MainWindow::MainWindow(Text accountFile, DdnsEndpoints endpoints)
     setWindowIcon(programIcon());
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     setAutoFillBackground(true);
-    setColours(this, QPalette::Window, kWindowBackground, QPalette::WindowText, kLabelText);
+    // Only the background: the labels take the yellow text themselves, so that it reaches no
+    // other control.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour(kWindowBackground));
+    setPalette(palette);
     setFixedSize(kWindowOuterWidth - kAssumedFrameWidth, kWindowOuterHeight - kAssumedFrameHeight);
     createControls();
+    new FocusRing(this);
     qApp->installEventFilter(this);
 }
 
@@ -98,10 +124,12 @@ QWidget* MainWindow::createControl(const ControlDefinition& definition, QWidget*
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             // The style may tint a group box's inside; a label shows the window's own colour.
             label->setAutoFillBackground(true);
+            setColours(label, QPalette::Window, kWindowBackground, QPalette::WindowText,
+                       kLabelText);
             return label;
         }
         case ControlKind::EntryBox: {
-            auto* box = new QLineEdit(parent);
+            auto* box = new SingleLineBox(parent);
             setColours(box, QPalette::Base, 0xFFFFFF, QPalette::Text, 0x000000);
             hideInactiveSelection(box);
             if (definition.id == ControlId::IpBox) {
@@ -134,6 +162,8 @@ QTableView* MainWindow::createAccountView(QWidget* parent) {
     view->setShowGrid(true);
     view->setWordWrap(false);
     view->setContextMenuPolicy(Qt::NoContextMenu);
+    // Tab moves the focus on to the next control, never from cell to cell.
+    view->setTabKeyNavigation(false);
     view->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->verticalHeader()->hide();
@@ -152,6 +182,8 @@ QTableView* MainWindow::createAccountView(QWidget* parent) {
     }
     setColours(view, QPalette::Base, kListBackground, QPalette::Text, kListText);
     hideInactiveSelection(view);
+    keepPlatformColours(view->horizontalScrollBar());
+    keepPlatformColours(view->verticalScrollBar());
     // The application-wide filter already sees the viewport's mouse presses; a filter of its own
     // would see each press a second time and open the popup again once it has closed.
     accountView_ = view;
@@ -159,7 +191,9 @@ QTableView* MainWindow::createAccountView(QWidget* parent) {
 }
 
 Text MainWindow::entryText(EntryBox box) {
-    return qStringToText(static_cast<QLineEdit*>(controls_.at(controlOf(box)))->text());
+    const Text text = qStringToText(static_cast<QLineEdit*>(controls_.at(controlOf(box)))->text());
+    // As every text of the program, and as a Windows box's text, it ends at its first zero byte.
+    return text.substr(0, text.find('\0'));
 }
 
 void MainWindow::runCreatedEvent() {

@@ -168,6 +168,9 @@ HWND MainWindow::createControl(const ControlDefinition& definition, HWND parent)
         return nullptr;
     }
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if ((style & WS_TABSTOP) != 0) {
+        focusRing_.watch(control);
+    }
     switch (definition.kind) {
         case ControlKind::ReportList:
             setUpAccountList(control);

@@ -10,6 +10,7 @@
 #include "platform/windows/list_view_account_list.h"
 #include "ui/event_map.h"
 #include "ui/window_layout.h"
+#include "ui/windows/focus_ring.h"
 
 namespace quorvel {
 
@@ -80,6 +81,7 @@ class MainWindow final : public MainWindowControls {
     std::array<HWND, kControls.size()> controls_{};
     std::shared_ptr<ListViewAccountList> accounts_;
     HFONT font_ = nullptr;
+    FocusRing focusRing_;
     HWND focusWhenDeactivated_ = nullptr;
     bool quitWhenDestroyed_ = false;
 };
