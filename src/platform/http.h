@@ -16,9 +16,13 @@ namespace quorvel {
 // `silenceSeconds`. A peer that drips its answer a byte at a time is cut off after
 // `wholeSeconds`, keeping what arrived.
 struct HttpTimeouts {
-    long connectSeconds = 60;
-    long silenceSeconds = 30;
-    long wholeSeconds = 300;
+    // A constructor rather than an aggregate, so that callers name only the limits they change.
+    HttpTimeouts(long connect = 60, long silence = 30, long whole = 300)
+        : connectSeconds(connect), silenceSeconds(silence), wholeSeconds(whole) {}
+
+    long connectSeconds;
+    long silenceSeconds;
+    long wholeSeconds;
 };
 
 inline constexpr char kHttpUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";

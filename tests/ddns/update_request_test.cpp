@@ -94,6 +94,15 @@ TEST(UpdateRequest, SendsTheAccountUnescapedExceptSpacesAndCutAtHash) {
         // "us:er" + ":" + "pass" splits as "us" and "er:pass": the same credentials on the wire.
         {"colon in the user name", "us:er", "pass", "h", "",
          "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dXM6ZXI6cGFzcw=="},
+        // The credentials reach the provider's host as typed, whatever they hold, and only in
+        // the Authorization header.
+        {"slash in the user name", "u/10", "password", "h", "",
+         "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dS8xMDpwYXNzd29yZA=="},
+        {"slash, question mark, hash and backslash in the password", "user", "p/w?x#y\\z", "h", "",
+         "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dXNlcjpwL3c/eCN5XHo="},
+        {"every separator in both", "us\\er?#/", "pa@ss:/", "h", "1.2.3.4",
+         "/dyndns/update?system=dyndns&hostname=h&myip=1.2.3.4&wildcard=OFF",
+         "dXNcZXI/Iy86cGFAc3M6Lw=="},
         {"hash in the domain drops the rest", "user", "pass", "home#x.example.net", "1.2.3.4",
          "/dyndns/update?system=dyndns&hostname=home", "dXNlcjpwYXNz"},
         {"hash in the ip drops the rest", "user", "pass", "h", "1.2.3.4#5",
@@ -292,6 +301,31 @@ TEST(UpdateVerdict, JudgesTheBodyOfTheFinalResponseAlone) {
         provider.answerAlways(c.reply);
         EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())), c.expected);
         EXPECT_EQ(provider.requests().size(), 1u);
+    }
+}
+
+// A provider (or a portal in between) that never ends its answer: the verdict of its first bytes
+// is the result, and the run goes on.
+TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
+    const struct {
+        const char* name;
+        std::string start;
+        Text verdict;
+    } cases[] = {
+        {"good", "good 127.0.0.1\n", "更新成功!"},
+        {"nochg", "nochg 127.0.0.1\n", "域名IP和你外网IP已同步!"},
+        {"portal page", "<html>login</html>", "用户名或密码出错,请检查!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string start = c.start;
+        const test::ChildOutcome outcome = test::runInChild([start] {
+            test::LoopbackHttpServer provider;
+            provider.answerAlways(test::endlessReply(start, std::string(4096, ' ')));
+            return updateHost("user", "pass", "h", "", at(provider.hostPort()));
+        });
+        ASSERT_TRUE(outcome.finished) << "the update with an endless answer did not end";
+        EXPECT_EQ(outcome.report, c.verdict);
     }
 }
 
