@@ -99,7 +99,11 @@ inline Call selectedRow(int row) {
 }
 // Columns 0 to 3 of the cells; the status is never part of what readRow gives.
 inline Call readRow(int row, const Cells& cells) {
-    return {Op::ReadRow, row, 0, {}, rowTexts(AccountRow{cells[0], cells[1], cells[2], cells[3]})};
+    return {Op::ReadRow,
+            row,
+            0,
+            {},
+            rowTexts(AccountRow{cells[0], cells[1], cells[2], cells[3], Text()})};
 }
 inline Call readNoRow(int row) {
     return {Op::ReadRow, row, 0, {}, rowTexts(std::nullopt)};
