@@ -95,26 +95,26 @@ std::string describeBody(const Bytes& body, const std::string& start) {
            (startsWith(body, start) ? " bytes, as sent" : " bytes, not as sent");
 }
 
+// All cases run in one child: on Windows a child runs the whole test again up to its first
+// child body.
 TEST(HttpGetBytes, KeepsAnEndlessBodyUpToItsLimitAndEndsTheTransfer) {
-    const struct {
-        const char* name;
-        std::size_t limit;
-    } cases[] = {{"usual limit", kMaxBodySize}, {"small limit", 1000}, {"limit of one", 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t limit = c.limit;
-        const test::ChildOutcome outcome = test::runInChild([limit] {
+    const std::size_t limits[] = {kMaxBodySize, 1000, 1};
+    const test::ChildOutcome outcome = test::runInChild([&limits] {
+        std::string report;
+        for (const std::size_t limit : limits) {
             test::LoopbackHttpServer server;
             server.answerAlways(test::endlessReply("good 127.0.0.1\n", std::string(4096, 'x')));
             HttpRequest request = requestFor("http://" + server.hostPort() + "/endless", {});
             request.maxBodySize = limit;
-            const Bytes body = httpGetBytes(request);
             // Once the client has gone, the server's next sends fail and it stops by itself.
-            return describeBody(body, std::string("good 127.0.0.1\n").substr(0, limit));
-        });
-        ASSERT_TRUE(outcome.finished) << "the fetch of an endless body did not end";
-        EXPECT_EQ(outcome.report, std::to_string(limit) + " bytes, as sent");
-    }
+            const Bytes body = httpGetBytes(request);
+            report += describeBody(body, std::string("good 127.0.0.1\n").substr(0, limit)) + ";";
+        }
+        return report;
+    });
+    ASSERT_TRUE(outcome.finished) << "the fetch of an endless body did not end";
+    EXPECT_EQ(outcome.report, std::to_string(kMaxBodySize) +
+                                  " bytes, as sent;1000 bytes, as sent;1 bytes, as sent;");
 }
 
 // A peer that sends a byte now and then, never falling silent long enough for the silence

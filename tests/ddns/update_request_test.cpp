@@ -307,26 +307,20 @@ TEST(UpdateVerdict, JudgesTheBodyOfTheFinalResponseAlone) {
 // A provider (or a portal in between) that never ends its answer: the verdict of its first bytes
 // is the result, and the run goes on.
 TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
-    const struct {
-        const char* name;
-        std::string start;
-        Text verdict;
-    } cases[] = {
-        {"good", "good 127.0.0.1\n", "更新成功!"},
-        {"nochg", "nochg 127.0.0.1\n", "域名IP和你外网IP已同步!"},
-        {"portal page", "<html>login</html>", "用户名或密码出错,请检查!"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string start = c.start;
-        const test::ChildOutcome outcome = test::runInChild([start] {
+    // All cases run in one child: on Windows a child runs the whole test again up to its first
+    // child body.
+    const test::ChildOutcome outcome = test::runInChild([] {
+        Text verdicts;
+        for (const std::string start :
+             {"good 127.0.0.1\n", "nochg 127.0.0.1\n", "<html>x</html>"}) {
             test::LoopbackHttpServer provider;
             provider.answerAlways(test::endlessReply(start, std::string(4096, ' ')));
-            return updateHost("user", "pass", "h", "", at(provider.hostPort()));
-        });
-        ASSERT_TRUE(outcome.finished) << "the update with an endless answer did not end";
-        EXPECT_EQ(outcome.report, c.verdict);
-    }
+            verdicts += updateHost("user", "pass", "h", "", at(provider.hostPort())) + ";";
+        }
+        return verdicts;
+    });
+    ASSERT_TRUE(outcome.finished) << "an update with an endless answer did not end";
+    EXPECT_EQ(outcome.report, "更新成功!;域名IP和你外网IP已同步!;用户名或密码出错,请检查!;");
 }
 
 TEST(UpdateVerdict, AFailedFetchIsTheRefusedLogin) {
