@@ -360,9 +360,15 @@ WinInetFetch readBody(HINTERNET request, const Limits& limits,
     }
     fetch.chunkSize = size;
     for (;;) {
+        // A read waits until it has filled the chunk, so a peer that drips its answer would hold
+        // it for ever; each read takes only what has arrived, and the time is checked between.
+        DWORD available = 0;
         DWORD received = 0;
         if (stopped(limits) || std::chrono::steady_clock::now() > deadline ||
-            !::InternetReadFile(request, chunk.get(), static_cast<DWORD>(size), &received) ||
+            !::InternetQueryDataAvailable(request, &available, 0, 0) || available == 0 ||
+            !::InternetReadFile(request, chunk.get(),
+                                static_cast<DWORD>(std::min<std::size_t>(available, size)),
+                                &received) ||
             received == 0) {
             return fetch;
         }
