@@ -133,22 +133,21 @@ TEST(HttpGetBytes, ASlowDripEndsAtTheLimitOfTheWholeExchange) {
     EXPECT_EQ(outcome.report, "cut off, start kept");
 }
 
-// Header lines without end never reach a body: the fetch fails instead of growing. libcurl stops
-// at its own limit on the headers' size; Wine's WinINet reads such headers for ever inside
-// HttpSendRequestA, where no limit of ours reaches, so this stays a Linux test for now.
-#ifndef _WIN32
+// Header lines without end never reach a body: the fetch ends with nothing. libcurl stops at its
+// own limit on the headers' size; Wine's WinINet reads them inside HttpSendRequestA until the
+// caller leaves it at the limit on the whole exchange.
 TEST(HttpGetBytes, EndlessHeadersEndTheFetchWithNothing) {
     const test::ChildOutcome outcome = test::runInChild([] {
         test::LoopbackHttpServer server;
         test::Reply reply{"HTTP/1.0 200 OK\r\n"};
         reply.endless = "X-Filler: " + std::string(200, 'h') + "\r\n";
         server.answerAlways(reply);
-        return describeBody(httpGetBytes("http://" + server.hostPort() + "/headers"), "");
+        const Text url = "http://" + server.hostPort() + "/headers";
+        return describeBody(httpGetBytes(url, HttpTimeouts{5, 2, 3}), "");
     });
     ASSERT_TRUE(outcome.finished) << "the fetch of endless headers did not end";
     EXPECT_EQ(outcome.report, "0 bytes, as sent");
 }
-#endif
 
 TEST(HttpGetBytes, AStopBeforeTheFetchSendsNothing) {
     test::LoopbackHttpServer server;

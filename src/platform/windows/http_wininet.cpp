@@ -79,10 +79,11 @@ HINTERNET clientInstance() {
 // Under Wine, closing a handle does not end a call that is blocked on it, and closing a handle
 // that another thread may still use could hit a handle made since with the same value. So each
 // exchange runs on a thread of its own that alone touches its handles, while the caller waits
-// for it or for the abort, whichever comes first. An abandoned exchange ends by its own
-// time-outs, and its bytes are dropped.
+// for it, the abort, a stop, or the time it gives the exchange, whichever comes first. An
+// abandoned exchange ends by its own time-outs, and its bytes are dropped.
 template <typename Result>
-Result unlessAborted(std::function<Result()> work, std::stop_token stop = {}) {
+Result unlessAborted(std::function<Result()> work, std::stop_token stop = {},
+                     std::optional<std::chrono::steady_clock::time_point> giveUpAt = {}) {
     struct Outcome {
         bool done = false;
         Result result{};
@@ -108,8 +109,14 @@ Result unlessAborted(std::function<Result()> work, std::stop_token stop = {}) {
         state.exchangeEnded.notify_all();
     });
     std::unique_lock lock(state.exchangeMutex);
-    state.exchangeEnded.wait(
-        lock, [&] { return outcome->done || state.aborted.load() || stop.stop_requested(); });
+    const auto over = [&] {
+        return outcome->done || state.aborted.load() || stop.stop_requested();
+    };
+    if (giveUpAt) {
+        state.exchangeEnded.wait_until(lock, *giveUpAt, over);
+    } else {
+        state.exchangeEnded.wait(lock, over);
+    }
     return outcome->done ? std::move(outcome->result) : Result{};
 }
 
@@ -484,9 +491,15 @@ WinInetFetch fetchWithWinInet(const HttpRequest& request) {
     if (!destination || stopped(limits)) {
         return {};
     }
+    // The exchange keeps to the limit on the whole exchange itself, except inside a call that
+    // never returns (Wine reads header lines without end inside HttpSendRequestA): the caller
+    // then leaves it, a read's silence time-out after that limit.
+    const auto giveUpAt = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(request.timeouts.wholeSeconds, 1L) +
+                                               std::max(request.timeouts.silenceSeconds, 1L));
     return unlessAborted<WinInetFetch>(
         [destination = std::move(*destination), limits] { return exchange(destination, limits); },
-        request.stop);
+        request.stop, giveUpAt);
 }
 
 WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts) {
