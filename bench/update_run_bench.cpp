@@ -1,5 +1,6 @@
-// A run over 1,000 accounts against the loopback provider, a bare libcurl loop making the same
-// requests, and the wait of UI events while the run goes. Run with QT_QPA_PLATFORM=offscreen.
+// A run over 1,000 accounts against a pre-threaded loopback provider, a bare libcurl loop making
+// the same requests, and the wait of UI events while the run goes. Run with
+// QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -14,7 +15,7 @@
 #include "ddns/update_request.h"
 #include "ddns/update_run.h"
 #include "percentiles.h"
-#include "support/loopback_http_server.h"
+#include "prethreaded_server.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
 
@@ -29,7 +30,7 @@ std::size_t ignoreBody(char*, std::size_t size, std::size_t count, void*) {
 }
 
 void BM_BareCurlLoop(benchmark::State& state) {
-    test::LoopbackHttpServer provider;
+    bench::PrethreadedServer provider;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {
         for (int i = 0; i < kAccounts; ++i) {
@@ -52,7 +53,7 @@ BENCHMARK(BM_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // updateHost alone, on the calling thread: the fetch facility's own cost per request.
 void BM_UpdateHostLoop(benchmark::State& state) {
-    test::LoopbackHttpServer provider;
+    bench::PrethreadedServer provider;
     DdnsEndpoints endpoints;
     endpoints.updateHost = provider.hostPort();
     for (auto _ : state) {
@@ -67,7 +68,7 @@ BENCHMARK(BM_UpdateHostLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The whole run as the button starts it, with the UI thread serving the worker; meanwhile a
 // second thread posts an event to the UI thread every millisecond and measures its wait.
 void BM_UpdateRunWithUiLatency(benchmark::State& state) {
-    test::LoopbackHttpServer provider;
+    bench::PrethreadedServer provider;
     test::TempDir dir;
     DdnsEndpoints endpoints;
     endpoints.updateHost = provider.hostPort();

@@ -3,6 +3,10 @@
 // thread.
 #pragma once
 
+#include <optional>
+#include <stop_token>
+
+#include "accounts/account_row.h"
 #include "platform/text.h"
 
 namespace quorvel {
@@ -24,6 +28,12 @@ class AccountList {
     virtual void deleteAllRows() = 0;
     // The selected row, or -1 when none is selected.
     virtual int selectedRow() = 0;
+    // Columns 0 to 3 of one row, read together so that no other change comes between them (the
+    // status is left empty); nothing for a row that does not exist or once the control is gone.
+    virtual std::optional<AccountRow> readRow(int row) = 0;
+    // Stopped when the control goes, so that work done for it can end at once. A list whose
+    // control never goes gives a token that is never stopped.
+    virtual std::stop_token whenGone() { return {}; }
 };
 
 }  // namespace quorvel

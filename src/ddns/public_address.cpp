@@ -16,8 +16,11 @@ int isInternetConnected(const DdnsEndpoints& endpoints) {
 
 void lookUpPublicIp(const DdnsEndpoints& endpoints) {
     if (isInternetConnected(endpoints) == 1) {
-        const Text url = "http://" + endpoints.ipEchoHost + "/dyndns/getip";
-        publicIpText = bytesToText(httpGetBytes(url, endpoints.timeouts));
+        HttpRequest echo;
+        echo.url = "http://" + endpoints.ipEchoHost + "/dyndns/getip";
+        echo.timeouts = endpoints.timeouts;
+        echo.maxBodySize = kMaxEchoSize;
+        publicIpText = bytesToText(httpGetBytes(echo));
     } else {
         showMessageBox(kOfflineMessage, "", MessageIcon::Error);
     }

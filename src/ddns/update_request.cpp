@@ -3,10 +3,9 @@
 
 namespace quorvel {
 
-Text updateUrl(const Text& userName, const Text& password, const Text& domain, const Text& ip,
-               const Text& updateHost) {
-    return "http://" + userName + ":" + password + "@" + updateHost +
-           "/dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip + "&wildcard=OFF";
+Text updateUrl(const Text& domain, const Text& ip, const Text& updateHost) {
+    return "http://" + updateHost + "/dyndns/update?system=dyndns&hostname=" + domain +
+           "&myip=" + ip + "&wildcard=OFF";
 }
 
 Text verdictOf(const Text& body) {
@@ -20,9 +19,13 @@ Text verdictOf(const Text& body) {
 }
 
 Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
-                const DdnsEndpoints& endpoints) {
-    const Text url = updateUrl(userName, password, domain, ip, endpoints.updateHost);
-    return verdictOf(bytesToText(httpGetBytes(url, endpoints.timeouts)));
+                const DdnsEndpoints& endpoints, std::stop_token stop) {
+    HttpRequest request;
+    request.url = updateUrl(domain, ip, endpoints.updateHost);
+    request.credentials = Credentials{userName, password};
+    request.timeouts = endpoints.timeouts;
+    request.stop = std::move(stop);
+    return verdictOf(bytesToText(httpGetBytes(request)));
 }
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 // One update request for one account, and the provider's answer turned into a status message.
 #pragma once
 
+#include <stop_token>
+
 #include "ddns/endpoints.h"
 #include "platform/text.h"
 
@@ -10,16 +12,17 @@ inline constexpr char kStatusInSync[] = "域名IP和你外网IP已同步!";
 inline constexpr char kStatusUpdated[] = "更新成功!";
 inline constexpr char kStatusFailed[] = "用户名或密码出错,请检查!";
 
-// "http://user:password@host/dyndns/update?system=dyndns&hostname=domain&myip=ip&wildcard=OFF",
-// nothing trimmed or escaped; an empty IP still sends "myip" with an empty value.
-Text updateUrl(const Text& userName, const Text& password, const Text& domain, const Text& ip,
-               const Text& updateHost = UPDATE_HOST);
+// "http://host/dyndns/update?system=dyndns&hostname=domain&myip=ip&wildcard=OFF", nothing trimmed
+// or escaped; an empty IP still sends "myip" with an empty value. The user name and password go
+// to the fetch apart from it, so that whatever they hold reaches the host as typed.
+Text updateUrl(const Text& domain, const Text& ip, const Text& updateHost = UPDATE_HOST);
 
 // "nochg" anywhere wins, then "good"; anything else, an empty body included, is the failure.
 Text verdictOf(const Text& body);
 
-// Sends one update and returns its status message; a failed fetch gives the failure message.
+// Sends one update and returns its status message; a failed fetch gives the failure message, and
+// so does a stop requested before or during the fetch.
 Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
-                const DdnsEndpoints& endpoints = {});
+                const DdnsEndpoints& endpoints = {}, std::stop_token stop = {});
 
 }  // namespace quorvel

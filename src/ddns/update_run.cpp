@@ -7,15 +7,29 @@
 
 namespace quorvel {
 
+namespace {
+
+// A row without user name, password and domain names no account: it was emptied, or never held
+// one. Sending it would only present empty credentials to the provider.
+bool namesNoAccount(const AccountRow& row) {
+    return row.userName.empty() && row.password.empty() && row.domain.empty();
+}
+
+}  // namespace
+
 void updateAllHosts(AccountList& list, const DdnsEndpoints& endpoints) {
+    const std::stop_token windowGone = list.whenGone();
     const int rows = list.rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const Text userName = list.getCell(row, AccountColumn::UserName);
-        const Text password = list.getCell(row, AccountColumn::Password);
-        const Text domain = list.getCell(row, AccountColumn::Domain);
-        const Text ip = list.getCell(row, AccountColumn::Ip);
-        list.setCell(row, AccountColumn::Status,
-                     updateHost(userName, password, domain, ip, endpoints));
+    for (int row = 0; row < rows && !windowGone.stop_requested(); ++row) {
+        // One read for the whole row, so that its texts are one account's, whatever the user
+        // does meanwhile. A row deleted since the count was taken is no longer there.
+        const std::optional<AccountRow> account = list.readRow(row);
+        if (!account || namesNoAccount(*account)) {
+            continue;
+        }
+        const Text verdict = updateHost(account->userName, account->password, account->domain,
+                                        account->ip, endpoints, windowGone);
+        list.setCell(row, AccountColumn::Status, verdict);
     }
 }
 

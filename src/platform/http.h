@@ -2,24 +2,58 @@
 // Each platform implements it on its own HTTP client; it may run on several threads at once.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+
 #include "platform/text.h"
+#include "platform/url.h"
 
 namespace quorvel {
 
 // The platform client's own limits, so that no request can hang for ever: a connection that takes
 // longer than `connectSeconds` fails, and so does an exchange that receives nothing for
-// `silenceSeconds`.
+// `silenceSeconds`. A peer that drips its answer a byte at a time is cut off after
+// `wholeSeconds`, keeping what arrived.
 struct HttpTimeouts {
-    long connectSeconds = 60;
-    long silenceSeconds = 30;
+    // A constructor rather than an aggregate, so that callers name only the limits they change.
+    HttpTimeouts(long connect = 60, long silence = 30, long whole = 300)
+        : connectSeconds(connect), silenceSeconds(silence), wholeSeconds(whole) {}
+
+    long connectSeconds;
+    long silenceSeconds;
+    long wholeSeconds;
 };
 
 inline constexpr char kHttpUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // The connectivity probe introduces itself apart from the fetches.
 inline constexpr char kProbeUserAgent[] = "test";
 
-// The body of the final response to a GET of the URL; empty when the fetch failed or the body was
-// empty. A read that fails after some bytes keeps them.
+// The most of a body that a fetch keeps: far beyond any answer of a provider or an echo, small
+// enough that a peer sending without end cannot exhaust the memory. The transfer ends there.
+inline constexpr std::size_t kMaxBodySize = std::size_t{1} << 20;
+
+struct HttpRequest {
+    Text url;
+    // Sent as the request's Basic credentials in place of any user information in the URL.
+    std::optional<Credentials> credentials;
+    HttpTimeouts timeouts;
+    std::size_t maxBodySize = kMaxBodySize;
+    // Once a stop is requested, the fetch sends nothing more and ends with what it has.
+    std::stop_token stop;
+};
+
+// A request without credentials of its own, with the usual body limit.
+inline HttpRequest requestFor(const Text& url, const HttpTimeouts& timeouts) {
+    HttpRequest request;
+    request.url = url;
+    request.timeouts = timeouts;
+    return request;
+}
+
+// The body of the final response to a GET; empty when the fetch failed or the body was empty.
+// A read that fails after some bytes keeps them, and so does a body cut at its size limit.
+Bytes httpGetBytes(const HttpRequest& request);
 Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts = {});
 
 // Whether a GET of the URL receives the headers of a response, whatever its status. The body is

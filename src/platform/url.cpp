@@ -128,4 +128,20 @@ std::optional<UrlParts> splitUrl(const Text& url) {
     return parts;
 }
 
+std::optional<UrlParts> splitUrl(const Text& url, const std::optional<Credentials>& credentials) {
+    std::optional<UrlParts> parts = splitUrl(url);
+    if (!parts || !credentials) {
+        return parts;
+    }
+    if (holdsControlByte(credentials->userName) || holdsControlByte(credentials->password) ||
+        credentials->userName.size() >= kMaxUserNameSize ||
+        credentials->password.size() >= kMaxPasswordSize) {
+        return std::nullopt;
+    }
+    parts->userName = credentials->userName;
+    parts->password = credentials->password;
+    parts->hasUserInfo = true;
+    return parts;
+}
+
 }  // namespace quorvel

@@ -17,6 +17,13 @@ struct UrlParts {
     Text target;  // path with query, cut before the first "#", dot segments removed
 };
 
+// HTTP credentials handed to the fetch apart from the URL, so that they may hold any byte that a
+// URL's user information could not: "/", "?", "#", "\", ":" or "@".
+struct Credentials {
+    Text userName;
+    Text password;
+};
+
 // Limits of the parts, each counting a terminating zero byte as the platform's own client does.
 inline constexpr std::size_t kMaxHostSize = 256;
 inline constexpr std::size_t kMaxTargetSize = 2048;
@@ -35,5 +42,9 @@ inline int defaultPortOf(const Text& scheme) {
 // a scheme other than http and https, an empty host, a bad port, a part over its limit, or a URL
 // that holds a control byte (below 0x20, or 0x7F), which could otherwise split the request.
 std::optional<UrlParts> splitUrl(const Text& url);
+
+// As above, with credentials given apart (when there are any) in place of the URL's user
+// information. They are refused, like the URL, when over their limits or holding a control byte.
+std::optional<UrlParts> splitUrl(const Text& url, const std::optional<Credentials>& credentials);
 
 }  // namespace quorvel

@@ -18,13 +18,24 @@ namespace quorvel::test {
 
 using Cells = std::array<Text, kAccountColumnCount>;
 
-enum class Op { InsertRow, SetCell, GetCell, RowCount, DeleteRow, DeleteAllRows, SelectedRow };
+enum class Op {
+    InsertRow,
+    SetCell,
+    GetCell,
+    RowCount,
+    DeleteRow,
+    DeleteAllRows,
+    SelectedRow,
+    ReadRow
+};
 
-// What one call gave back: a number (insertRow, rowCount, selectedRow), a text (getCell), or
-// nothing (the others).
+// What one call gave back: a number (insertRow, rowCount, selectedRow), a text (getCell), the
+// texts of a row (readRow: columns 0 to 3, or none at all when there was no row), or nothing (the
+// others).
 struct Outcome {
     std::optional<int> number;
     std::optional<Text> text;
+    std::optional<std::vector<Text>> row;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -35,16 +46,26 @@ inline void PrintTo(const Outcome& outcome, std::ostream* out) {
         // Long cells are shown by their length and their start, enough to see what differs.
         *out << outcome.text->size()
              << " bytes: " << testing::PrintToString(outcome.text->substr(0, 40));
+    } else if (outcome.row) {
+        *out << (outcome.row->empty() ? "(no row)" : "row:");
+        for (const Text& cell : *outcome.row) {
+            *out << " " << cell.size() << " bytes " << testing::PrintToString(cell.substr(0, 40));
+        }
     } else {
         *out << "(nothing)";
     }
 }
 
 inline Outcome number(int value) {
-    return {value, std::nullopt};
+    return {value, std::nullopt, std::nullopt};
 }
 inline Outcome text(Text value) {
-    return {std::nullopt, std::move(value)};
+    return {std::nullopt, std::move(value), std::nullopt};
+}
+inline Outcome rowTexts(const std::optional<AccountRow>& row) {
+    return {std::nullopt, std::nullopt,
+            row ? std::vector<Text>{row->userName, row->password, row->domain, row->ip}
+                : std::vector<Text>{}};
 }
 
 struct Call {
@@ -76,6 +97,17 @@ inline Call deleteAllRows() {
 inline Call selectedRow(int row) {
     return {Op::SelectedRow, 0, 0, {}, number(row)};
 }
+// Columns 0 to 3 of the cells; the status is never part of what readRow gives.
+inline Call readRow(int row, const Cells& cells) {
+    return {Op::ReadRow,
+            row,
+            0,
+            {},
+            rowTexts(AccountRow{cells[0], cells[1], cells[2], cells[3], Text()})};
+}
+inline Call readNoRow(int row) {
+    return {Op::ReadRow, row, 0, {}, rowTexts(std::nullopt)};
+}
 
 inline Outcome perform(AccountList& list, const Call& call) {
     switch (call.op) {
@@ -96,6 +128,8 @@ inline Outcome perform(AccountList& list, const Call& call) {
             return {};
         case Op::SelectedRow:
             return number(list.selectedRow());
+        case Op::ReadRow:
+            return rowTexts(list.readRow(call.row));
     }
     return {};
 }
@@ -110,6 +144,8 @@ inline Outcome outcomeWithoutWindow(const Call& call) {
             return number(0);
         case Op::GetCell:
             return text({});
+        case Op::ReadRow:
+            return rowTexts(std::nullopt);
         default:
             return {};
     }
@@ -260,6 +296,21 @@ inline std::vector<ListCase> sharedListCases() {
          {rowCount(2), deleteRow(0), setCell(0, Status, "更新成功!"),
           setCell(1, Status, "更新成功!"), getCell(1, Status, "")},
          {withCell(kBob, Status, "更新成功!")},
+         -1},
+        {"ReadRowGivesTheFirstFourColumnsOfThatRowOnly",
+         {kAlice, kBob, kCarol},
+         1,
+         {readRow(0, kAlice), readRow(1, kBob), readRow(2, kCarol), readNoRow(3), readNoRow(-1),
+          setCell(2, Password, kLongPassword),
+          readRow(2, withCell(kCarol, Password, kLongPassword)), selectedRow(1), rowCount(3)},
+         {kAlice, kBob, withCell(kCarol, Password, kLongPassword)},
+         1},
+        {"ReadRowFollowsDeletionsAndFindsNoRowInAnEmptyList",
+         {kAlice, kBob},
+         -1,
+         {deleteRow(0), readRow(0, kBob), readNoRow(1), deleteAllRows(), readNoRow(0),
+          insertRow("", 0), readRow(0, Cells{})},
+         {Cells{}},
          -1},
         {"DeleteAllRowsEmptiesTheListAndTheSelection",
          {kAlice, kBob, kCarol},

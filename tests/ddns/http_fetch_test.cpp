@@ -1,11 +1,15 @@
 // The HTTP fetch facility on its own: whole bodies with their zero bytes, the shared client
-// instance under concurrent first use, and the process-wide abort (tried in a child process).
+// instance under concurrent first use, the process-wide abort and a request's own stop, and peers
+// that never stop sending (tried in a child process, so that a fetch that never ends fails the
+// test instead of stalling it).
 #include "platform/http.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <stop_token>
 #include <thread>
 
 #include "ddns/ddns_test_support.h"
@@ -79,6 +83,105 @@ TEST(HttpGetBytes, ThreadsThatFetchFirstTogetherAllSucceed) {
                   bytesOf("body of GET /t" + std::to_string(i) + " HTTP/1.0"));
     }
     EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kThreads));
+}
+
+bool startsWith(const Bytes& body, const std::string& start) {
+    return body.size() >= start.size() && std::equal(start.begin(), start.end(), body.begin());
+}
+
+// What a fetch in a child gave: its size, and whether it starts with the expected bytes.
+std::string describeBody(const Bytes& body, const std::string& start) {
+    return std::to_string(body.size()) +
+           (startsWith(body, start) ? " bytes, as sent" : " bytes, not as sent");
+}
+
+// All cases run in one child: on Windows a child runs the whole test again up to its first
+// child body.
+TEST(HttpGetBytes, KeepsAnEndlessBodyUpToItsLimitAndEndsTheTransfer) {
+    const std::size_t limits[] = {kMaxBodySize, 1000, 1};
+    const test::ChildOutcome outcome = test::runInChild([&limits] {
+        std::string report;
+        for (const std::size_t limit : limits) {
+            test::LoopbackHttpServer server;
+            server.answerAlways(test::endlessReply("good 127.0.0.1\n", std::string(4096, 'x')));
+            HttpRequest request = requestFor("http://" + server.hostPort() + "/endless", {});
+            request.maxBodySize = limit;
+            // Once the client has gone, the server's next sends fail and it stops by itself.
+            const Bytes body = httpGetBytes(request);
+            report += describeBody(body, std::string("good 127.0.0.1\n").substr(0, limit)) + ";";
+        }
+        return report;
+    });
+    ASSERT_TRUE(outcome.finished) << "the fetch of an endless body did not end";
+    EXPECT_EQ(outcome.report, std::to_string(kMaxBodySize) +
+                                  " bytes, as sent;1000 bytes, as sent;1 bytes, as sent;");
+}
+
+// A peer that sends a byte now and then, never falling silent long enough for the silence
+// time-out, is cut off by the limit on the whole exchange, keeping what arrived.
+TEST(HttpGetBytes, ASlowDripEndsAtTheLimitOfTheWholeExchange) {
+    const test::ChildOutcome outcome = test::runInChild([] {
+        test::LoopbackHttpServer server;
+        server.answerAlways(test::endlessReply("good", "x", std::chrono::milliseconds(200)));
+        const Bytes body =
+            httpGetBytes("http://" + server.hostPort() + "/drip", HttpTimeouts{5, 2, 2});
+        // A byte every 200 ms for about 2 s: a few dozen bytes at most.
+        return std::string(body.size() < 1000 ? "cut off" : "not cut off") +
+               (startsWith(body, "good") ? ", start kept" : ", start lost");
+    });
+    ASSERT_TRUE(outcome.finished) << "the dripping fetch did not end";
+    EXPECT_EQ(outcome.report, "cut off, start kept");
+}
+
+// Header lines without end never reach a body: the fetch ends with nothing. libcurl stops at its
+// own limit on the headers' size; Wine's WinINet reads them inside HttpSendRequestA until the
+// caller leaves it at the limit on the whole exchange.
+TEST(HttpGetBytes, EndlessHeadersEndTheFetchWithNothing) {
+    const test::ChildOutcome outcome = test::runInChild([] {
+        test::LoopbackHttpServer server;
+        test::Reply reply{"HTTP/1.0 200 OK\r\n"};
+        reply.endless = "X-Filler: " + std::string(200, 'h') + "\r\n";
+        server.answerAlways(reply);
+        const Text url = "http://" + server.hostPort() + "/headers";
+        return describeBody(httpGetBytes(url, HttpTimeouts{5, 2, 3}), "");
+    });
+    ASSERT_TRUE(outcome.finished) << "the fetch of endless headers did not end";
+    EXPECT_EQ(outcome.report, "0 bytes, as sent");
+}
+
+TEST(HttpGetBytes, AStopBeforeTheFetchSendsNothing) {
+    test::LoopbackHttpServer server;
+    std::stop_source stop;
+    stop.request_stop();
+    HttpRequest request = requestFor("http://" + server.hostPort() + "/stopped", {});
+    request.stop = stop.get_token();
+    EXPECT_TRUE(httpGetBytes(request).empty());
+    // A fetch after it, without a stop, goes out as usual: the stop was the request's own.
+    EXPECT_FALSE(httpGetBytes("http://" + server.hostPort() + "/later").empty());
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(test::requestLine(requests[0]), "GET /later HTTP/1.0");
+}
+
+TEST(HttpGetBytes, AStopEndsAFetchThatWaitsForItsAnswer) {
+    const test::ChildOutcome outcome = test::runInChild([] {
+        test::LoopbackHttpServer server;
+        server.answerAlways(test::silence());
+        std::stop_source stop;
+        HttpRequest request = requestFor("http://" + server.hostPort() + "/hang", {600, 600, 600});
+        request.stop = stop.get_token();
+        Bytes body{'-'};
+        std::thread fetcher([&] { body = httpGetBytes(request); });
+        if (!server.waitForRequests(1)) {
+            fetcher.detach();
+            return "the request never arrived"s;
+        }
+        stop.request_stop();
+        fetcher.join();
+        return body.empty() ? "ended empty"s : "ended with bytes"s;
+    });
+    ASSERT_TRUE(outcome.finished) << "the stopped fetch did not return";
+    EXPECT_EQ(outcome.report, "ended empty");
 }
 
 // The abort is permanent for the whole process, so it is tried in a child.

@@ -207,6 +207,27 @@ TEST_F(PublicAddress, StoresTheEchoBodyAsReceivedUpToAZeroByte) {
     }
 }
 
+// An echo (or a portal in its place) that never ends its answer: the window must still come, with
+// the first bytes of the answer as the text.
+TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
+    if (!machineReportsConnection()) {
+        GTEST_SKIP() << "no network interface other than loopback is up on this machine";
+    }
+    const test::ChildOutcome outcome = test::runInChild([] {
+        test::LoopbackHttpServer probe;
+        test::LoopbackHttpServer echo;
+        echo.answerAlways(test::endlessReply("203.0.113.9\r\n", "x"));
+        BoxRecorder recorder;
+        lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
+        const Text expected = "203.0.113.9\r\n" + Text(kMaxEchoSize - 13, 'x');
+        return std::to_string(publicIpText.size()) +
+               (publicIpText == expected ? " bytes as sent" : " bytes not as sent") +
+               describe(recorder.boxes);
+    });
+    ASSERT_TRUE(outcome.finished) << "the lookup with an endless echo did not end";
+    EXPECT_EQ(outcome.report, std::to_string(kMaxEchoSize) + " bytes as sent");
+}
+
 // Any response passes the probe, whatever its status and whether or not its body ever comes;
 // then the echo is asked for exactly once, at /dyndns/getip with no credentials.
 TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {

@@ -94,6 +94,15 @@ TEST(UpdateRequest, SendsTheAccountUnescapedExceptSpacesAndCutAtHash) {
         // "us:er" + ":" + "pass" splits as "us" and "er:pass": the same credentials on the wire.
         {"colon in the user name", "us:er", "pass", "h", "",
          "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dXM6ZXI6cGFzcw=="},
+        // The credentials reach the provider's host as typed, whatever they hold, and only in
+        // the Authorization header.
+        {"slash in the user name", "u/10", "password", "h", "",
+         "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dS8xMDpwYXNzd29yZA=="},
+        {"slash, question mark, hash and backslash in the password", "user", "p/w?x#y\\z", "h", "",
+         "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF", "dXNlcjpwL3c/eCN5XHo="},
+        {"every separator in both", "us\\er?#/", "pa@ss:/", "h", "1.2.3.4",
+         "/dyndns/update?system=dyndns&hostname=h&myip=1.2.3.4&wildcard=OFF",
+         "dXNcZXI/Iy86cGFAc3M6Lw=="},
         {"hash in the domain drops the rest", "user", "pass", "home#x.example.net", "1.2.3.4",
          "/dyndns/update?system=dyndns&hostname=home", "dXNlcjpwYXNz"},
         {"hash in the ip drops the rest", "user", "pass", "h", "1.2.3.4#5",
@@ -293,6 +302,25 @@ TEST(UpdateVerdict, JudgesTheBodyOfTheFinalResponseAlone) {
         EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())), c.expected);
         EXPECT_EQ(provider.requests().size(), 1u);
     }
+}
+
+// A provider (or a portal in between) that never ends its answer: the verdict of its first bytes
+// is the result, and the run goes on.
+TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
+    // All cases run in one child: on Windows a child runs the whole test again up to its first
+    // child body.
+    const test::ChildOutcome outcome = test::runInChild([] {
+        Text verdicts;
+        for (const std::string start :
+             {"good 127.0.0.1\n", "nochg 127.0.0.1\n", "<html>x</html>"}) {
+            test::LoopbackHttpServer provider;
+            provider.answerAlways(test::endlessReply(start, std::string(4096, ' ')));
+            verdicts += updateHost("user", "pass", "h", "", at(provider.hostPort())) + ";";
+        }
+        return verdicts;
+    });
+    ASSERT_TRUE(outcome.finished) << "an update with an endless answer did not end";
+    EXPECT_EQ(outcome.report, "更新成功!;域名IP和你外网IP已同步!;用户名或密码出错,请检查!;");
 }
 
 TEST(UpdateVerdict, AFailedFetchIsTheRefusedLogin) {

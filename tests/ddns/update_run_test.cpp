@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -35,7 +36,7 @@ const std::map<std::string, std::string> kBodies = {
     {"b.example", "nochg 203.0.113.2"},
     {"c.example", "badauth"},
     {"d.example", "good 203.0.113.4"},
-    {"", "nochg"},  // the request with empty texts for an index past the end
+    {"", "nochg"},  // a request with an empty domain, which must never be sent
 };
 constexpr char kUpdated[] = "更新成功!";
 constexpr char kInSync[] = "域名IP和你外网IP已同步!";
@@ -56,6 +57,42 @@ bool serveUntil(const std::function<bool()>& condition,
     }
     return true;
 }
+
+// The real list, with a user who deletes row 0 on the UI thread right after the worker's first
+// read of a cell or a row has been answered, before its next call.
+class DeletionAfterFirstRead final : public AccountList {
+  public:
+    explicit DeletionAfterFirstRead(std::shared_ptr<AccountList> list) : list_(std::move(list)) {}
+
+    int insertRow(const Text& firstCell) override { return list_->insertRow(firstCell); }
+    void setCell(int row, int column, const Text& text) override {
+        list_->setCell(row, column, text);
+    }
+    Text getCell(int row, int column) override {
+        Text text = list_->getCell(row, column);
+        deleteOnce();
+        return text;
+    }
+    int rowCount() override { return list_->rowCount(); }
+    void deleteRow(int row) override { list_->deleteRow(row); }
+    void deleteAllRows() override { list_->deleteAllRows(); }
+    int selectedRow() override { return list_->selectedRow(); }
+    std::optional<AccountRow> readRow(int row) override {
+        std::optional<AccountRow> texts = list_->readRow(row);
+        deleteOnce();
+        return texts;
+    }
+
+    std::atomic<bool> deleted{false};
+
+  private:
+    void deleteOnce() {
+        if (!deleted.exchange(true)) {
+            list_->deleteRow(0);  // carried out on the UI thread, as the user's command is
+        }
+    }
+    std::shared_ptr<AccountList> list_;
+};
 
 class BatchRun : public testing::Test {
   protected:
@@ -119,8 +156,6 @@ class BatchRun : public testing::Test {
                "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
                "Accept: */*\r\n\r\n";
     }
-    // "http://:@host/dyndns/update?system=dyndns&hostname=&myip=&wildcard=OFF": base64(":").
-    std::string emptyTextsRequest() const { return updateRequest("Og==", ""); }
 
     void startRun() { startUpdateThread(list_, endpoints_); }
     bool waitForRunsToEnd() {
@@ -179,8 +214,8 @@ void PrintTo(const DeletionCase& c, std::ostream* out) {
 class RowDeletedDuringARun : public BatchRun, public testing::WithParamInterface<DeletionCase> {};
 
 // The run keeps to the indexes: rows that move up take the verdict meant for the index, and the
-// index past the end sends one request with empty texts and writes nothing.
-TEST_P(RowDeletedDuringARun, FollowsTheIndexesAndEndsWithAnEmptyRequest) {
+// index past the end sends nothing and writes nothing.
+TEST_P(RowDeletedDuringARun, FollowsTheIndexesAndSendsNothingPastTheEnd) {
     const DeletionCase& c = GetParam();
     addRows({"a", "b", "c", "d"});
     answerHolding("b.example");
@@ -191,9 +226,6 @@ TEST_P(RowDeletedDuringARun, FollowsTheIndexesAndEndsWithAnEmptyRequest) {
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(requestedDomains(), c.requested);
     EXPECT_EQ(statuses(), c.after);
-    const std::vector<std::string> requests = provider_.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back(), emptyTextsRequest());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,23 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DeletionCase{"above",
                      0,
-                     {"a.example", "b.example", "d.example", ""},
+                     {"a.example", "b.example", "d.example"},
                      {{"b.example", "old-b"}, {"c.example", kInSync}, {"d.example", kUpdated}}},
         DeletionCase{"at",
                      1,
-                     {"a.example", "b.example", "d.example", ""},
+                     {"a.example", "b.example", "d.example"},
                      {{"a.example", kUpdated}, {"c.example", kInSync}, {"d.example", kUpdated}}},
         DeletionCase{"justBelow",
                      2,
-                     {"a.example", "b.example", "d.example", ""},
+                     {"a.example", "b.example", "d.example"},
                      {{"a.example", kUpdated}, {"b.example", kInSync}, {"d.example", kUpdated}}},
         DeletionCase{"last",
                      3,
-                     {"a.example", "b.example", "c.example", ""},
+                     {"a.example", "b.example", "c.example"},
                      {{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}}),
     [](const testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(BatchRun, ClearingTheListLeavesOnlyEmptyRequestsAndNoStatus) {
+TEST_F(BatchRun, ClearingTheListEndsTheRequestsAndLeavesNoStatus) {
     addRows({"a", "b", "c"});
     answerHolding("b.example");
     startRun();
@@ -226,8 +258,53 @@ TEST_F(BatchRun, ClearingTheListLeavesOnlyEmptyRequestsAndNoStatus) {
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(model_->rowCount(), 0);
-    EXPECT_EQ(requestedDomains(), (std::vector<std::string>{"a.example", "b.example", ""}));
-    EXPECT_EQ(provider_.requests().back(), emptyTextsRequest());
+    EXPECT_EQ(requestedDomains(), (std::vector<std::string>{"a.example", "b.example"}));
+}
+
+// A row can lose its texts (a line of the file with nothing before its IP, or a user who clears
+// the cells): with no user name, password and domain it names no account and is not sent. A row
+// with any one of them is still sent.
+TEST_F(BatchRun, ARowWithoutUserNamePasswordAndDomainIsNotSent) {
+    addRows({"a"});
+    const int empty = model_->appendRow("");
+    model_->setCellText(empty, AccountColumn::Ip, "203.0.113.9");
+    model_->setCellText(empty, AccountColumn::Status, "old-empty");
+    const int passwordOnly = model_->appendRow("");
+    model_->setCellText(passwordOnly, AccountColumn::Password, "pass-only");
+    addRows({"b"});
+    answerHolding("none");  // the row with an empty domain must not wait at the gate
+    startRun();
+    ASSERT_TRUE(waitForRunsToEnd());
+    const std::vector<std::string> requests = provider_.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(test::hostnameOf(requests[0]), "a.example");
+    EXPECT_EQ(requests[1], updateRequest("OnBhc3Mtb25seQ==", ""));  // ":pass-only"
+    EXPECT_EQ(test::hostnameOf(requests[2]), "b.example");
+    EXPECT_EQ(model_->cellText(empty, AccountColumn::Status), "old-empty");
+}
+
+// A user's command can run on the UI thread between any two list calls of the worker. Here the
+// first row goes just after the worker's first call: every request must still carry one account's
+// own user name, password and domain.
+TEST_F(BatchRun, EveryRequestHoldsOneAccountsOwnTextsWhenARowGoesMidRead) {
+    addRows({"a", "b", "c"});
+    answerHolding("none");
+    auto list = std::make_shared<DeletionAfterFirstRead>(list_);
+    startUpdateThread(list, endpoints_);
+    ASSERT_TRUE(waitForRunsToEnd());
+    ASSERT_TRUE(list->deleted);
+    const std::map<std::string, std::string> basicOf = {
+        {"a.example", "dXNlci1hOnBhc3MtYQ=="},  // "user-a:pass-a"
+        {"b.example", "dXNlci1iOnBhc3MtYg=="},
+        {"c.example", "dXNlci1jOnBhc3MtYw=="},
+    };
+    const std::vector<std::string> requests = provider_.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const std::string& request : requests) {
+        const std::string domain = test::hostnameOf(request);
+        ASSERT_TRUE(basicOf.contains(domain)) << request;
+        EXPECT_EQ(request, updateRequest(basicOf.at(domain), domain));
+    }
 }
 
 TEST_F(BatchRun, ARowAddedDuringARunWaitsForTheNextRun) {
@@ -298,7 +375,7 @@ TEST_F(BatchRun, AModalMessageBoxDoesNotStopARun) {
 class RunAfterDetach : public BatchRun, public testing::WithParamInterface<bool> {};
 
 // The window goes while row 0's request is out: the worker writes nothing, reads nothing of the
-// list any more (later requests carry empty texts at most), and ends.
+// list any more, sends nothing more, and ends.
 TEST_P(RunAfterDetach, TheWorkerTouchesNothingAndEnds) {
     const bool widgetsDestroyed = GetParam();
     addRows({"a", "b", "c"});
@@ -316,13 +393,7 @@ TEST_P(RunAfterDetach, TheWorkerTouchesNothingAndEnds) {
     if (!widgetsDestroyed) {
         EXPECT_EQ(statuses(), before);
     }
-    const std::vector<std::string> requests = provider_.requests();
-    ASSERT_GE(requests.size(), 1u);
-    EXPECT_LE(requests.size(), 3u);
-    EXPECT_EQ(test::hostnameOf(requests[0]), "a.example");
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        EXPECT_EQ(requests[i], emptyTextsRequest()) << "request " << i;
-    }
+    EXPECT_EQ(requestedDomains(), std::vector<std::string>{"a.example"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, RunAfterDetach, testing::Values(false, true),

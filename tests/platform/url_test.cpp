@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 namespace quorvel {
@@ -157,6 +158,46 @@ TEST(SplitUrl, EachPartIsFetchedJustUnderItsLimitAndNotAtIt) {
         EXPECT_FALSE(splitUrl(c.url(c.limit)).has_value());
         EXPECT_FALSE(splitUrl(c.url(c.limit + 1000)).has_value());
     }
+}
+
+// Credentials given apart from the URL take the place of its user information, whatever they
+// hold; only their limits and control bytes keep a URL from being fetched.
+TEST(SplitUrlWithCredentials, GivesTheCredentialsAsTheyAreOrRefusesThem) {
+    const Text target = "/dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF";
+    const struct {
+        const char* name;
+        Text url;
+        Credentials credentials;
+        std::optional<UrlParts> expected;
+    } cases[] = {
+        {"separators of a URL",
+         "http://members.example.org" + target,
+         {"u/10?#\\", "p/w@x:y#z?"},
+         UrlParts{"http", "members.example.org", 80, "u/10?#\\", "p/w@x:y#z?", true, target}},
+        {"empty texts still present themselves",
+         "http://members.example.org" + target,
+         {"", ""},
+         UrlParts{"http", "members.example.org", 80, "", "", true, target}},
+        {"in place of the URL's own",
+         "http://old:secret@members.example.org:8080" + target,
+         {"new", "pw"},
+         UrlParts{"http", "members.example.org", 8080, "new", "pw", true, target}},
+        {"user name just under its limit",
+         "http://h/",
+         {Text(127, 'u'), "p"},
+         UrlParts{"http", "h", 80, Text(127, 'u'), "p", true, "/"}},
+        {"user name at its limit", "http://h/", {Text(128, 'u'), "p"}, std::nullopt},
+        {"password at its limit", "http://h/", {"u", Text(128, 'p')}, std::nullopt},
+        {"line feed in the user name", "http://h/", {"u\nX-Injected: 1", "p"}, std::nullopt},
+        {"carriage return in the password", "http://h/", {"u", "p\r"}, std::nullopt},
+        {"a URL that is refused stays refused", "ftp://h/", {"u", "p"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitUrl(c.url, c.credentials), c.expected);
+    }
+    // Without credentials apart, the URL's own user information stands.
+    EXPECT_EQ(splitUrl("http://a:b@h/", std::nullopt), splitUrl("http://a:b@h/"));
 }
 
 }  // namespace

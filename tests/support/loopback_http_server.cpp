@@ -52,6 +52,14 @@ Reply httpReply(int status, const std::string& body, bool withContentLength,
     return Reply{bytes};
 }
 
+Reply endlessReply(const std::string& start, const std::string& filler,
+                   std::chrono::milliseconds pause) {
+    Reply reply = httpReply(200, start, false);
+    reply.endless = filler;
+    reply.pause = pause;
+    return reply;
+}
+
 Reply silence() {
     return Reply{"", true};
 }
@@ -143,6 +151,9 @@ void LoopbackHttpServer::serve(Socket client) {
         }
         arrived_.notify_all();
         sendAll(client, reply.bytes.data(), std::min(reply.bytes.size(), reply.closeAfter));
+        if (!reply.endless.empty()) {
+            sendEndlessly(client, reply);
+        }
         if (!reply.hang) {
             // The answer is over: the server ends its side, as HTTP servers do, and lets the client
             // end the connection. Closing at once while bytes lay unread (a client may already
@@ -157,6 +168,20 @@ void LoopbackHttpServer::serve(Socket client) {
         }
     }
     closeSocket(client);
+}
+
+void LoopbackHttpServer::sendEndlessly(Socket client, const Reply& reply) {
+    for (;;) {
+        pollfd watched[2] = {{client, POLLOUT, 0}, {stopSignal_, POLLIN, 0}};
+        if (pollSockets(watched, 2) < 0 || watched[1].revents != 0 ||
+            (watched[0].revents & POLLOUT) == 0 ||
+            sendSome(client, reply.endless.data(), reply.endless.size()) <= 0) {
+            return;  // the client has gone, or the server stops
+        }
+        if (reply.pause.count() > 0) {
+            std::this_thread::sleep_for(reply.pause);
+        }
+    }
 }
 
 }  // namespace quorvel::test

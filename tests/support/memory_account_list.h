@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "accounts/account_list.h"
@@ -44,6 +45,13 @@ class MemoryAccountList final : public AccountList {
         selected = -1;
     }
     int selectedRow() override { return selected; }
+    std::optional<AccountRow> readRow(int row) override {
+        if (!holds(row, 0)) {
+            return std::nullopt;
+        }
+        const Row& cells = rows[static_cast<std::size_t>(row)];
+        return AccountRow{cells[UserName], cells[Password], cells[Domain], cells[Ip], Text()};
+    }
 
     std::vector<Row> rows;
     int selected = -1;

@@ -1,8 +1,10 @@
 // The HTTP fetch on libcurl: HTTP/1.0 GETs with the program's user agent, pre-emptive Basic
-// credentials from the URL, the proxy of the http_proxy/no_proxy environment (libcurl reads it),
-// and a bounded number of redirects that never carry the credentials to another host or port.
+// credentials (given apart or from the URL), a body kept up to its limit, the proxy of the
+// http_proxy/no_proxy environment (libcurl reads it), and a bounded number of redirects that never
+// carry the credentials to another host or port.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -30,26 +32,42 @@ bool clientReady() {
     return ready;
 }
 
-Text origin(const UrlParts& parts) {
-    Text text = parts.scheme + "://" + parts.host;
+// The URL without its user information. Built one piece at a time: GCC 12 at -O3 mistakes a
+// chain of string concatenations here for overlapping copies (a false -Wrestrict).
+Text addressOf(const UrlParts& parts) {
+    Text text = parts.scheme;
+    text.append("://");
+    text.append(parts.host);
     if (parts.port != defaultPortOf(parts.scheme)) {
-        text += ":" + std::to_string(parts.port);
+        text.push_back(':');
+        text.append(std::to_string(parts.port));
     }
+    text.append(parts.target);
     return text;
 }
 
 struct Transfer {
     const char* agent = kHttpUserAgent;
     Bytes body;
+    std::size_t maxBodySize = kMaxBodySize;
+    std::stop_token stop;
     bool stopAtHeaders = false;
     bool inInterimBlock = false;  // the headers of a 1xx or 3xx response
     bool headersDone = false;     // a final response's headers have arrived
 };
 
+bool stopped(const Transfer& transfer) {
+    return fetchesAborted.load() || transfer.stop.stop_requested();
+}
+
+// Keeps the body up to its limit. Taking fewer bytes than were given ends the transfer, which is
+// the only way to stop a body that announced no length.
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.insert(transfer->body.end(), data, data + size * count);
-    return size * count;
+    const std::size_t given = size * count;
+    const std::size_t taken = std::min(given, transfer->maxBodySize - transfer->body.size());
+    transfer->body.insert(transfer->body.end(), data, data + taken);
+    return taken;
 }
 
 // For a probe: the blank line after a final (not 1xx or 3xx) header block ends the transfer.
@@ -71,24 +89,31 @@ std::size_t watchHeaders(char* data, std::size_t size, std::size_t count, void* 
     return size * count;
 }
 
-int checkAbort(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return fetchesAborted.load() ? 1 : 0;
+int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return stopped(*static_cast<const Transfer*>(user)) ? 1 : 0;
 }
 
-void fetch(const Text& url, const HttpTimeouts& timeouts, Transfer& transfer) {
-    const std::optional<UrlParts> parts = splitUrl(url);
-    if (!parts || fetchesAborted.load() || !clientReady()) {
+// Called on each connection just before a request goes out: after a stop, nothing more is sent.
+int beforeSending(void* user, char*, char*, int, int) {
+    return stopped(*static_cast<const Transfer*>(user)) ? CURL_PREREQFUNC_ABORT
+                                                        : CURL_PREREQFUNC_OK;
+}
+
+void fetch(const HttpRequest& request, Transfer& transfer) {
+    const std::optional<UrlParts> parts = splitUrl(request.url, request.credentials);
+    if (!parts || stopped(transfer) || !clientReady()) {
         return;
     }
+    const HttpTimeouts& timeouts = request.timeouts;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
                                                                &curl_easy_cleanup);
     if (!handle) {
         return;
     }
     CURL* curl = handle.get();
-    // The credentials travel apart from the URL, so that they may hold ":" and "@"; the target is
+    // The credentials travel apart from the URL, so that they may hold any byte; the target is
     // already canonical, and libcurl sends it as it stands.
-    const Text address = origin(*parts) + parts->target;
+    const Text address = addressOf(*parts);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, transfer.agent);
@@ -100,8 +125,12 @@ void fetch(const Text& url, const HttpTimeouts& timeouts, Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.silenceSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeouts.wholeSeconds);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, beforeSending);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeaders);
@@ -117,17 +146,23 @@ void fetch(const Text& url, const HttpTimeouts& timeouts, Transfer& transfer) {
 
 }  // namespace
 
-Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {
+Bytes httpGetBytes(const HttpRequest& request) {
     Transfer transfer;
-    fetch(url, timeouts, transfer);
+    transfer.maxBodySize = request.maxBodySize;
+    transfer.stop = request.stop;
+    fetch(request, transfer);
     return std::move(transfer.body);  // what arrived before a failed read stays the result
+}
+
+Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {
+    return httpGetBytes(requestFor(url, timeouts));
 }
 
 bool httpProbe(const Text& url, const HttpTimeouts& timeouts) {
     Transfer transfer;
     transfer.agent = kProbeUserAgent;
     transfer.stopAtHeaders = true;
-    fetch(url, timeouts, transfer);
+    fetch(requestFor(url, timeouts), transfer);
     return transfer.headersDone;
 }
 

@@ -53,7 +53,24 @@ int ListViewAccountList::selectedRow() {
         .value_or(-1);
 }
 
+std::optional<AccountRow> ListViewAccountList::readRow(int row) {
+    return caller_
+        .call([this, row]() -> std::optional<AccountRow> {
+            if (row < 0 || row >= model_->rowCount()) {
+                return std::nullopt;
+            }
+            return AccountRow{model_->cellText(row, UserName), model_->cellText(row, Password),
+                              model_->cellText(row, Domain), model_->cellText(row, Ip), Text()};
+        })
+        .value_or(std::nullopt);
+}
+
+std::stop_token ListViewAccountList::whenGone() {
+    return gone_.get_token();
+}
+
 void ListViewAccountList::detach() {
+    gone_.request_stop();
     caller_.shutDown();
 }
 

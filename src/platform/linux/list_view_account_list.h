@@ -6,6 +6,8 @@
 #include <QTableView>
 
 #include <memory>
+#include <optional>
+#include <stop_token>
 
 #include "accounts/account_list.h"
 #include "platform/linux/account_table_model.h"
@@ -25,6 +27,8 @@ class ListViewAccountList final : public AccountList {
     void deleteRow(int row) override;
     void deleteAllRows() override;
     int selectedRow() override;
+    std::optional<AccountRow> readRow(int row) override;
+    std::stop_token whenGone() override;
 
     // On the UI thread, before the view and model are destroyed.
     void detach();
@@ -33,6 +37,7 @@ class ListViewAccountList final : public AccountList {
     QTableView* view_;
     AccountTableModel* model_;
     UiThreadCaller caller_;
+    std::stop_source gone_;
 };
 
 }  // namespace quorvel

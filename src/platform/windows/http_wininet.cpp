@@ -1,6 +1,7 @@
 // The HTTP fetch on WinINet: HTTP/1.0 GETs through one process-wide client instance with the
-// program's user agent, the URL's credentials given to the connection, nothing taken from or
-// written to the cache, and at most ten redirects, followed by hand.
+// program's user agent, the credentials (given apart or from the URL) handed to the connection,
+// nothing taken from or written to the cache, a body kept up to its limit, and at most ten
+// redirects, followed by hand.
 #include "platform/windows/http_wininet.h"
 
 #include <windows.h>
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,10 +79,11 @@ HINTERNET clientInstance() {
 // Under Wine, closing a handle does not end a call that is blocked on it, and closing a handle
 // that another thread may still use could hit a handle made since with the same value. So each
 // exchange runs on a thread of its own that alone touches its handles, while the caller waits
-// for it or for the abort, whichever comes first. An abandoned exchange ends by its own
-// time-outs, and its bytes are dropped.
+// for it, the abort, a stop, or the time it gives the exchange, whichever comes first. An
+// abandoned exchange ends by its own time-outs, and its bytes are dropped.
 template <typename Result>
-Result unlessAborted(std::function<Result()> work) {
+Result unlessAborted(std::function<Result()> work, std::stop_token stop = {},
+                     std::optional<std::chrono::steady_clock::time_point> giveUpAt = {}) {
     struct Outcome {
         bool done = false;
         Result result{};
@@ -99,8 +103,20 @@ Result unlessAborted(std::function<Result()> work) {
     } catch (const std::system_error&) {
         return Result{};
     }
+    // A stop request wakes the caller as the abort does.
+    const std::stop_callback wake(stop, [&state] {
+        std::lock_guard lock(state.exchangeMutex);
+        state.exchangeEnded.notify_all();
+    });
     std::unique_lock lock(state.exchangeMutex);
-    state.exchangeEnded.wait(lock, [&] { return outcome->done || state.aborted.load(); });
+    const auto over = [&] {
+        return outcome->done || state.aborted.load() || stop.stop_requested();
+    };
+    if (giveUpAt) {
+        state.exchangeEnded.wait_until(lock, *giveUpAt, over);
+    } else {
+        state.exchangeEnded.wait(lock, over);
+    }
     return outcome->done ? std::move(outcome->result) : Result{};
 }
 
@@ -203,8 +219,9 @@ struct Destination {
 
 // Where a URL leads, or nothing for a URL that must not be fetched: the core's splitter refuses
 // control bytes (which could split the request), other schemes and parts over their limits.
-std::optional<Destination> destinationOf(const Text& url) {
-    const std::optional<UrlParts> parts = splitUrl(url);
+std::optional<Destination> destinationOf(const Text& url,
+                                         const std::optional<Credentials>& credentials = {}) {
+    const std::optional<UrlParts> parts = splitUrl(url, credentials);
     if (!parts) {
         return std::nullopt;
     }
@@ -327,7 +344,21 @@ std::size_t chunkSizeOf(HINTERNET request) {
     return kChunkWithoutLength;
 }
 
-WinInetFetch readBody(HINTERNET request) {
+// What one exchange needs besides where it goes.
+struct Limits {
+    HttpTimeouts timeouts;
+    std::size_t maxBodySize = kMaxBodySize;
+    std::stop_token stop;
+};
+
+bool stopped(const Limits& limits) {
+    return aborted() || limits.stop.stop_requested();
+}
+
+// Reads until the body ends, a read fails, the body reaches its limit (the rest is never read),
+// the whole exchange has taken too long, or a stop; what arrived stays the result.
+WinInetFetch readBody(HINTERNET request, const Limits& limits,
+                      std::chrono::steady_clock::time_point deadline) {
     WinInetFetch fetch;
     const std::size_t size = chunkSizeOf(request);
     const std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
@@ -335,15 +366,25 @@ WinInetFetch readBody(HINTERNET request) {
         return fetch;
     }
     fetch.chunkSize = size;
-    // A read that fails ends the body; what arrived before it stays the result.
     for (;;) {
+        // A read waits until it has filled the chunk, so a peer that drips its answer would hold
+        // it for ever; each read takes only what has arrived, and the time is checked between.
+        DWORD available = 0;
         DWORD received = 0;
-        if (aborted() ||
-            !::InternetReadFile(request, chunk.get(), static_cast<DWORD>(size), &received) ||
+        if (stopped(limits) || std::chrono::steady_clock::now() > deadline ||
+            !::InternetQueryDataAvailable(request, &available, 0, 0) || available == 0 ||
+            !::InternetReadFile(request, chunk.get(),
+                                static_cast<DWORD>(std::min<std::size_t>(available, size)),
+                                &received) ||
             received == 0) {
             return fetch;
         }
-        fetch.body.insert(fetch.body.end(), chunk.get(), chunk.get() + received);
+        const std::size_t room = limits.maxBodySize - fetch.body.size();
+        fetch.body.insert(fetch.body.end(), chunk.get(),
+                          chunk.get() + std::min<std::size_t>(received, room));
+        if (fetch.body.size() == limits.maxBodySize) {
+            return fetch;
+        }
     }
 }
 
@@ -364,14 +405,17 @@ Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& de
 }
 
 // One GET and its redirects; the body of the final response.
-WinInetFetch exchange(Destination destination, const HttpTimeouts& timeouts) {
+WinInetFetch exchange(Destination destination, const Limits& limits) {
     const HINTERNET client = clientInstance();
     if (client == nullptr) {
         return {};
     }
+    const HttpTimeouts& timeouts = limits.timeouts;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(timeouts.wholeSeconds, 1L));
     const Destination first = destination;
     for (int redirects = 0;; ++redirects) {
-        if (aborted()) {
+        if (stopped(limits)) {
             return {};
         }
         const Handle connection(::InternetConnectA(
@@ -387,13 +431,13 @@ WinInetFetch exchange(Destination destination, const HttpTimeouts& timeouts) {
         }
         limitWaits(request.get(), timeouts);
         static constexpr char kAcceptHeader[] = "Accept: */*";
-        if (aborted() || !::HttpSendRequestA(request.get(), kAcceptHeader, sizeof kAcceptHeader - 1,
-                                             nullptr, 0)) {
+        if (stopped(limits) || !::HttpSendRequestA(request.get(), kAcceptHeader,
+                                                   sizeof kAcceptHeader - 1, nullptr, 0)) {
             return {};
         }
         const std::optional<Text> location = redirectOf(request.get());
         if (!location) {
-            return readBody(request.get());
+            return readBody(request.get(), limits, deadline);
         }
         if (redirects == kMaxRedirects) {
             return {};
@@ -441,14 +485,29 @@ bool probe(const Text& url, const HttpTimeouts& timeouts) {
 
 }  // namespace
 
-WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts) {
-    std::optional<Destination> destination = destinationOf(url);
-    if (!destination || aborted()) {
+WinInetFetch fetchWithWinInet(const HttpRequest& request) {
+    std::optional<Destination> destination = destinationOf(request.url, request.credentials);
+    const Limits limits{request.timeouts, request.maxBodySize, request.stop};
+    if (!destination || stopped(limits)) {
         return {};
     }
-    return unlessAborted<WinInetFetch>([destination = std::move(*destination), timeouts] {
-        return exchange(destination, timeouts);
-    });
+    // The exchange keeps to the limit on the whole exchange itself, except inside a call that
+    // never returns (Wine reads header lines without end inside HttpSendRequestA): the caller
+    // then leaves it, a read's silence time-out after that limit.
+    const auto giveUpAt = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(request.timeouts.wholeSeconds, 1L) +
+                                               std::max(request.timeouts.silenceSeconds, 1L));
+    return unlessAborted<WinInetFetch>(
+        [destination = std::move(*destination), limits] { return exchange(destination, limits); },
+        request.stop, giveUpAt);
+}
+
+WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts) {
+    return fetchWithWinInet(requestFor(url, timeouts));
+}
+
+Bytes httpGetBytes(const HttpRequest& request) {
+    return fetchWithWinInet(request).body;
 }
 
 Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {

@@ -14,6 +14,7 @@ struct WinInetFetch {
 };
 
 // httpGetBytes is this fetch's body.
+WinInetFetch fetchWithWinInet(const HttpRequest& request);
 WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts);
 
 }  // namespace quorvel

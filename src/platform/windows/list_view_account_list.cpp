@@ -12,9 +12,33 @@ namespace {
 // Enough for every cell the program writes itself; longer texts take a few doublings.
 constexpr std::size_t kFirstCellBuffer = 256;
 
+constexpr UINT_PTR kReadRowSubclass = 1;
+
+// wParam: the row; lParam: the std::optional<AccountRow> that receives it.
+UINT readRowMessage() {
+    static const UINT message = RegisterWindowMessageA("Quorvel.AccountList.ReadRow");
+    return message;
+}
+
 }  // namespace
 
-ListViewAccountList::ListViewAccountList(HWND listView) : listView_(listView) {}
+ListViewAccountList::ListViewAccountList(HWND listView)
+    : listView_(listView), uiThread_(GetCurrentThreadId()) {
+    if (listView != nullptr) {
+        SetWindowSubclass(listView, answerReadRow, kReadRowSubclass,
+                          reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+LRESULT CALLBACK ListViewAccountList::answerReadRow(HWND window, UINT message, WPARAM wParam,
+                                                    LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    if (message == readRowMessage() && message != 0) {
+        *reinterpret_cast<std::optional<AccountRow>*>(lParam) =
+            reinterpret_cast<ListViewAccountList*>(self)->readRowHere(static_cast<int>(wParam));
+        return 1;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
 
 std::optional<LRESULT> ListViewAccountList::send(UINT message, WPARAM wParam, LPARAM lParam) const {
     const HWND listView = listView_.load(std::memory_order_acquire);
@@ -95,8 +119,36 @@ int ListViewAccountList::selectedRow() {
         send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)).value_or(-1));
 }
 
+std::optional<AccountRow> ListViewAccountList::readRowHere(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return std::nullopt;
+    }
+    return AccountRow{getCell(row, UserName), getCell(row, Password), getCell(row, Domain),
+                      getCell(row, Ip), Text()};
+}
+
+std::optional<AccountRow> ListViewAccountList::readRow(int row) {
+    if (GetCurrentThreadId() == uiThread_) {
+        return readRowHere(row);
+    }
+    std::optional<AccountRow> result;
+    // A control destroyed during the call leaves the result empty; detach shows in send().
+    if (!send(readRowMessage(), static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&result))) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::stop_token ListViewAccountList::whenGone() {
+    return gone_.get_token();
+}
+
 void ListViewAccountList::detach() {
-    listView_.store(nullptr, std::memory_order_release);
+    gone_.request_stop();
+    const HWND listView = listView_.exchange(nullptr, std::memory_order_acq_rel);
+    if (listView != nullptr) {
+        RemoveWindowSubclass(listView, answerReadRow, kReadRowSubclass);
+    }
 }
 
 }  // namespace quorvel

@@ -29,7 +29,7 @@ namespace {
 
 using Statuses = std::vector<std::pair<Text, Text>>;  // domain and status of each row, in order
 
-// Each account's provider answer; "" is the request with empty texts for an index past the end.
+// Each account's provider answer; "" is a request with an empty domain, which is never sent.
 const std::map<std::string, std::string> kBodies = {
     {"a.example", "good 203.0.113.1"},
     {"b.example", "nochg 203.0.113.2"},
@@ -189,8 +189,7 @@ TEST_F(BatchRun, AMessageBoxOpenOnTheUiThreadDoesNotStopARun) {
 }
 
 // The window goes while row 0's request is out: the file keeps the rows as they stood, and the
-// worker writes nothing and reads nothing of the list any more (later requests carry empty texts
-// at most), and ends.
+// worker writes nothing, reads nothing of the list and sends nothing any more, and ends.
 TEST_F(BatchRun, AWindowDestroyedMidRunIsNotTouchedAfterwards) {
     addRows({"a", "b", "c"});
     answerHolding("a.example");
@@ -204,16 +203,24 @@ TEST_F(BatchRun, AWindowDestroyedMidRunIsNotTouchedAfterwards) {
     EXPECT_EQ(test::readFileBytes(dir_.file(kAccountFileName)),
               "user-a|pass-a|a.example|\r\nuser-b|pass-b|b.example|192.0.2.2\r\n"
               "user-c|pass-c|c.example|\r\n");
-    const std::vector<std::string> requests = provider_.requests();
-    ASSERT_GE(requests.size(), 1u);
-    EXPECT_LE(requests.size(), 3u);
-    EXPECT_EQ(hostnameOf(requests[0]), "a.example");
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        EXPECT_EQ(requestLine(requests[i]),
-                  "GET /dyndns/update?system=dyndns&hostname=&myip=&wildcard=OFF HTTP/1.0")
-            << "request " << i;
-    }
+    EXPECT_EQ(requestedDomains(), std::vector<std::string>{"a.example"});
     EXPECT_EQ(list_->rowCount(), 0);
+}
+
+// Rows deleted during a run leave indexes past the end, and a row may hold no account at all:
+// neither sends a request.
+TEST_F(BatchRun, RowsThatAreGoneOrHoldNoAccountSendNothing) {
+    addRows({"a", "b", "c"});
+    list_->insertRow("");
+    list_->setCell(3, Ip, "192.0.2.9");
+    answerHolding("a.example");
+    startRun();
+    ASSERT_TRUE(waitAtGate());
+    list_->deleteRow(2);
+    gate_.open();
+    ASSERT_TRUE(waitForRunsToEnd());
+    EXPECT_EQ(requestedDomains(), (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(statuses(), (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"", ""}}));
 }
 
 }  // namespace
