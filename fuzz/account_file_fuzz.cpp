@@ -1,0 +1,95 @@
+// Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content. Cutting
+// a text loses no byte, and the rows loaded from any file save and load again as the same rows,
+// so that a start and a close never change an account.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "accounts/account_file.h"
+#include "fuzz_check.h"
+#include "platform/file_system.h"
+#include "support/memory_account_list.h"
+
+using namespace quorvel;
+using fuzz::require;
+using test::MemoryAccountList;
+
+namespace {
+
+// The segments with the delimiters between them give the text back, but for a final delimiter,
+// which gives no segment of its own.
+void requireLossless(const Text& text, const Text& delimiter) {
+    const std::vector<Text> segments = splitText(text, delimiter);
+    Text joined;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        joined += (i == 0 ? "" : delimiter) + segments[i];
+    }
+    require(joined == text || joined + delimiter == text, "cutting a text loses no byte");
+}
+
+// A folder of this process's own for the file, in $TMPDIR or else on tmpfs where there is one: each
+// save syncs its file to the disk. It goes, with the file, when the run ends.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* temporary = std::getenv("TMPDIR");
+        path_ = temporary != nullptr              ? temporary
+                : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                  : "/tmp";
+        path_ += "/quorvel-fuzz-XXXXXX";
+        require(::mkdtemp(path_.data()) != nullptr, "a scratch folder can be made");
+    }
+    ~ScratchFolder() {
+        ::unlink(filePath().c_str());
+        ::rmdir(path_.c_str());
+    }
+    Text filePath() const { return path_ + "/peizhi.ini"; }
+
+  private:
+    Text path_;
+};
+
+// The save writes "|" after each of the first three fields and CR LF after the fourth. A field
+// that ends in half a two-byte character (a file cut short, a lead byte before a line end) takes
+// that byte as its second byte when read back, so its row cannot come back as it was read; such
+// files are only loaded and saved here, not compared.
+bool endsInHalfACharacter(const MemoryAccountList::Row& row) {
+    for (int column = AccountColumn::UserName; column <= AccountColumn::Ip; ++column) {
+        const Text& field = row[static_cast<std::size_t>(column)];
+        const Text next = column == AccountColumn::Ip ? "\r\n" : "|";
+        if (findText(field + next, next) != field.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+MemoryAccountList loaded(const Text& path) {
+    MemoryAccountList list;
+    loadAccounts(list, path);
+    return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Text text = fuzz::inputText(data, size);
+    requireLossless(text, "\r\n");
+    requireLossless(text, "|");
+
+    // The file holds the input whole, zero bytes included.
+    static const ScratchFolder folder;
+    const Text path = folder.filePath();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    MemoryAccountList first = loaded(path);
+
+    saveAccounts(first, path);
+    require(readWholeFile(path) == textToBytes(accountFileText(first)), "the save writes the text");
+    if (std::none_of(first.rows.begin(), first.rows.end(), endsInHalfACharacter)) {
+        require(loaded(path).rows == first.rows, "saved rows load as the same rows");
+    }
+    return 0;
+}
