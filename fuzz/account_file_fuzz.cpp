@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "accounts/account_file.h"
 #include "fuzz_check.h"
-#include "platform/file_system.h"
 #include "support/memory_account_list.h"
 
 using namespace quorvel;
@@ -66,6 +66,11 @@ bool endsInHalfACharacter(const MemoryAccountList::Row& row) {
     return false;
 }
 
+Text fileContent(const Text& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Text(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 MemoryAccountList loaded(const Text& path) {
     MemoryAccountList list;
     loadAccounts(list, path);
@@ -87,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryAccountList first = loaded(path);
 
     saveAccounts(first, path);
-    require(readWholeFile(path) == textToBytes(accountFileText(first)), "the save writes the text");
+    require(fileContent(path) == accountFileText(first), "the save writes the text");
     if (std::none_of(first.rows.begin(), first.rows.end(), endsInHalfACharacter)) {
         require(loaded(path).rows == first.rows, "saved rows load as the same rows");
     }
