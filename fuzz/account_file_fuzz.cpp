@@ -1,6 +1,7 @@
 // Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content. Cutting
-// a text loses no byte, and the rows loaded from any file save and load again as the same rows,
-// so that a start and a close never change an account.
+// a text loses no byte; the rows loaded from any file save and load again as the same rows, so
+// that a start and a close never change an account; and a well-formed GBK file loads as a person
+// reads it, character by character, so that a "|" or CR LF inside a character cuts nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,10 +10,11 @@
 #include <iterator>
 
 #include "accounts/account_file.h"
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "support/memory_account_list.h"
 
 using namespace quorvel;
+using fuzz::Characters;
 using fuzz::require;
 using test::MemoryAccountList;
 
@@ -71,6 +73,48 @@ Text fileContent(const Text& path) {
     return Text(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The rows of a GBK file as a person reads them: a line ends at a CR LF, its fields are cut at
+// each "|" character (a final "|" gives no empty field), a line of fewer than three fields is no
+// account, and the IP is taken from a line of exactly four fields.
+std::vector<MemoryAccountList::Row> rowsReadByCharacter(const Characters& characters) {
+    std::vector<MemoryAccountList::Row> rows;
+    std::vector<Text> fields{Text()};
+    const auto endLine = [&] {
+        if (fields.back().empty()) {
+            fields.pop_back();
+        }
+        if (fields.size() >= 3) {
+            rows.push_back({fields[0], fields[1], fields[2], fields.size() == 4 ? fields[3] : ""});
+        }
+        fields = {Text()};
+    };
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i] == "\r" && i + 1 < characters.size() && characters[i + 1] == "\n") {
+            endLine();
+            ++i;
+        } else if (characters[i] == "|") {
+            fields.push_back(Text());
+        } else {
+            fields.back() += characters[i];
+        }
+    }
+    endLine();
+    return rows;
+}
+
+// A CR or LF that is not part of a CR LF is left out of the well-formed file: what a lone one
+// means is the reader's own choice.
+bool isNoLoneLineEnd(const Text& input, std::size_t at) {
+    const auto isCrLfAt = [&](std::size_t start) { return input.compare(start, 2, "\r\n") == 0; };
+    if (input[at] == '\r') {
+        return isCrLfAt(at);
+    }
+    if (input[at] == '\n') {
+        return at > 0 && isCrLfAt(at - 1);
+    }
+    return true;
+}
+
 MemoryAccountList loaded(const Text& path) {
     MemoryAccountList list;
     loadAccounts(list, path);
@@ -96,5 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::none_of(first.rows.begin(), first.rows.end(), endsInHalfACharacter)) {
         require(loaded(path).rows == first.rows, "saved rows load as the same rows");
     }
+
+    const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);
+    require(loaded(path).rows == rowsReadByCharacter(gbk), "a GBK file loads as read by character");
     return 0;
 }

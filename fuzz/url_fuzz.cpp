@@ -2,7 +2,7 @@
 // are, and putting the parts back together must split into the same parts again.
 #include <algorithm>
 
-#include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "platform/url.h"
 
 using namespace quorvel;
@@ -17,7 +17,7 @@ bool holdsControlByte(const Text& text) {
     });
 }
 
-Text joined(const UrlParts& parts) {
+Text writtenOut(const UrlParts& parts) {
     Text url = parts.scheme + "://";
     if (parts.hasUserInfo) {
         url += parts.userName + ":" + parts.password + "@";
@@ -52,15 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parts->target.find(' ') == Text::npos, "no space ends the request line early");
     require(parts->target.find('#') == Text::npos, "the fragment is never sent");
     require(parts->host.find('/') == Text::npos, "the host holds no path");
+    require(parts->host.find('@') == Text::npos, "no credential is taken for the host");
     require(parts->userName.find(':') == Text::npos, "the user name holds no separator");
 
     // The parts name one request: written out again, they split into themselves. Only a target
     // that grew past its limit by escaping its spaces may be refused the second time.
-    const auto again = splitUrl(joined(*parts));
+    const auto again = splitUrl(writtenOut(*parts));
     if (again) {
-        require(sameParts(*parts, *again), "the joined parts split into the same parts");
+        require(sameParts(*parts, *again), "the parts written out split into the same parts");
     } else {
-        require(parts->target.size() >= kMaxTargetSize, "the joined parts split again");
+        require(parts->target.size() >= kMaxTargetSize, "the parts written out split again");
     }
     return 0;
 }
