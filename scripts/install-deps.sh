@@ -1,26 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that Quorvel's build, tests and run need, and only those that are
-# missing: a machine that has them all is left untouched. With --check it only lists the missing.
+# Installs the Debian 12 packages that Quorvel needs, and only those that are missing: a machine
+# that has them all is left untouched.
+#   install-deps.sh run     what building and running the Linux program needs
+#   install-deps.sh test    that, and what the whole suite needs: the test libraries, the process
+#                           tests' X tools, the fuzz compiler, and the Windows build with Wine
+# Without a group it installs the test group. With --check it only lists the missing packages.
 set -euo pipefail
 
-check_only=0
-if [[ "${1:-}" == --check ]]; then
-    check_only=1
-fi
+usage() {
+    echo "usage: install-deps.sh [run|test] [--check]" >&2
+    exit 2
+}
 
-packages=(
+group=test
+check_only=0
+for argument in "$@"; do
+    case "$argument" in
+    run | test) group=$argument ;;
+    --check) check_only=1 ;;
+    *) usage ;;
+    esac
+done
+
+# Building and running the Linux program, with fonts to draw its window and Chinese captions.
+run_packages=(
     build-essential cmake ninja-build g++ pkg-config
     qt6-base-dev libcurl4-openssl-dev
+    fonts-dejavu-core fonts-wqy-microhei
+)
+test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang-format
-    # The process tests: a virtual X server, a window manager, real key presses, and fonts to
-    # draw the window with.
-    xvfb xauth xdotool x11-utils openbox fonts-dejavu-core fonts-wqy-microhei
-    xclip  # puts exact bytes on the clipboard for the paste tests
+    # The process tests: a virtual X server, a window manager, real key presses, the clipboard
+    # for the paste tests, and network namespaces for the tests that need an interface.
+    xvfb xauth xdotool x11-utils openbox xclip iproute2
+    # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+    clang clang-14 libclang-rt-14-dev
     # The Windows build: the cross compiler, and Wine to run its tests, with the caption font and
     # the locale data from which the tests compile the Chinese locale that Wine needs.
     g++-mingw-w64-x86-64 mingw-w64 wine wine64 fonts-wine locales
 )
+
+packages=("${run_packages[@]}")
+if [[ $group == test ]]; then
+    packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -31,10 +55,10 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} == 0)); then
-    echo "install-deps: every package is installed"
+    echo "install-deps: every package of the $group group is installed"
     exit 0
 fi
-echo "install-deps: missing: ${missing[*]}"
+echo "install-deps: missing from the $group group: ${missing[*]}"
 if ((check_only)); then
     exit 0
 fi

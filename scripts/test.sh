@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks the formatting and builds and runs the whole suite: the
-# release build, AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled "threads", and
-# the Windows build, cross-compiled with mingw-w64 and tested under Wine.
-# It stops at the first failure and says where.
+# release build, AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled "threads", a
+# plain release build as a packager makes it, the fuzz targets for a bounded time each, and the
+# Windows build, cross-compiled with mingw-w64 and tested under Wine.
+# It stops at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 started=$SECONDS
 passed_total=0
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+# The fuzz targets' corpora and files, on tmpfs where there is one: the account file's target
+# syncs a file to the disk with every input.
+fuzz_scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$logs" "$fuzz_scratch"' EXIT
 
 fail() {
     echo
@@ -43,11 +47,34 @@ run_ctest() {
 }
 summaries=()
 
+# Runs one fuzz target for a bounded time from a copy of its seed corpus, so that nothing is written
+# into the repository. A crash, a sanitizer's report, a broken property, an input that takes over
+# 10 s or a run over 2 GB fails the stage; the input that did it is kept in build/fuzz/findings/.
+fuzz_seconds=${QUORVEL_FUZZ_SECONDS:-45}
+run_fuzz_target() {
+    local target=$1
+    local scratch="$fuzz_scratch/$target"
+    local log="$logs/fuzz-$target.log"
+    mkdir -p "$scratch/corpus" build/fuzz/findings
+    cp fuzz/corpus/"$target"/* "$scratch/corpus/"
+    if ! TMPDIR="$scratch" "build/fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/findings/$target-" \
+        "$scratch/corpus" >"$log" 2>&1; then
+        tail -60 "$log"
+        fail "fuzz target $target found a fault; its input is in build/fuzz/findings/"
+    fi
+    local executions
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    [[ -n "$executions" && "$executions" -gt 0 ]] || fail "fuzz target $target ran no input"
+    summaries+=("fuzz: $target: $executions inputs in $fuzz_seconds s")
+    echo "$target: $executions inputs in $fuzz_seconds s, no fault"
+}
+
 stage "dependencies"
-bash scripts/install-deps.sh || fail "installing the dependencies"
+bash scripts/install-deps.sh test || fail "installing the dependencies"
 
 stage "formatting"
-mapfile -t sources < <(find src tests bench tools -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+mapfile -t sources < <(find src tests bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 clang-format --dry-run -Werror "${sources[@]}" ||
     fail "clang-format: the files above differ from .clang-format (fix with clang-format -i)"
 echo "${#sources[@]} files formatted as .clang-format asks"
@@ -61,6 +88,27 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset" -j2 || fail "cmake --build --preset $preset: build"
     stage "$preset: tests"
     run_ctest "$preset" -j2
+done
+
+# A packager's build: the plain Release configuration, where warnings are not errors. It must
+# build whatever a new compiler warns about.
+stage "plain release build"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >"$logs/configure-release.log" 2>&1 || {
+    cat "$logs/configure-release.log"
+    fail "cmake -S . -B build/release: configure"
+}
+cmake --build build/release -j2 || fail "cmake --build build/release: the plain release build"
+
+# The parsers under coverage-guided fuzzing, each for a bounded time.
+stage "fuzz: configure and build"
+cmake --preset fuzz >"$logs/configure-fuzz.log" 2>&1 || {
+    cat "$logs/configure-fuzz.log"
+    fail "cmake --preset fuzz: configure"
+}
+cmake --build --preset fuzz -j2 || fail "cmake --build --preset fuzz: build"
+stage "fuzz: each target for $fuzz_seconds s"
+for target in url_fuzz account_file_fuzz verdict_fuzz; do
+    run_fuzz_target "$target"
 done
 
 # The Windows build, cross-compiled, and its tests under Wine on a display of their own.

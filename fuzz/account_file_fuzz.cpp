@@ -1,0 +1,148 @@
+// Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content. Cutting
+// a text loses no byte; the rows loaded from any file save and load again as the same rows, so
+// that a start and a close never change an account; and a well-formed GBK file loads as a person
+// reads it, character by character, so that a "|" or CR LF inside a character cuts nothing.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "accounts/account_file.h"
+#include "fuzz_support.h"
+#include "support/memory_account_list.h"
+
+using namespace quorvel;
+using fuzz::Characters;
+using fuzz::require;
+using test::MemoryAccountList;
+
+namespace {
+
+// The segments with the delimiters between them give the text back, but for a final delimiter,
+// which gives no segment of its own.
+void requireLossless(const Text& text, const Text& delimiter) {
+    const std::vector<Text> segments = splitText(text, delimiter);
+    Text joined;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        joined += (i == 0 ? "" : delimiter) + segments[i];
+    }
+    require(joined == text || joined + delimiter == text, "cutting a text loses no byte");
+}
+
+// A folder of this process's own for the file, in $TMPDIR or else on tmpfs where there is one: each
+// save syncs its file to the disk. It goes, with the file, when the run ends.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* temporary = std::getenv("TMPDIR");
+        path_ = temporary != nullptr              ? temporary
+                : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                  : "/tmp";
+        path_ += "/quorvel-fuzz-XXXXXX";
+        require(::mkdtemp(path_.data()) != nullptr, "a scratch folder can be made");
+    }
+    ~ScratchFolder() {
+        ::unlink(filePath().c_str());
+        ::rmdir(path_.c_str());
+    }
+    Text filePath() const { return path_ + "/peizhi.ini"; }
+
+  private:
+    Text path_;
+};
+
+// The save writes "|" after each of the first three fields and CR LF after the fourth. A field
+// that ends in half a two-byte character (a file cut short, a lead byte before a line end) takes
+// that byte as its second byte when read back, so its row cannot come back as it was read; such
+// files are only loaded and saved here, not compared.
+bool endsInHalfACharacter(const MemoryAccountList::Row& row) {
+    for (int column = AccountColumn::UserName; column <= AccountColumn::Ip; ++column) {
+        const Text& field = row[static_cast<std::size_t>(column)];
+        const Text next = column == AccountColumn::Ip ? "\r\n" : "|";
+        if (findText(field + next, next) != field.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Text fileContent(const Text& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Text(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The rows of a GBK file as a person reads them: a line ends at a CR LF, its fields are cut at
+// each "|" character (a final "|" gives no empty field), a line of fewer than three fields is no
+// account, and the IP is taken from a line of exactly four fields.
+std::vector<MemoryAccountList::Row> rowsReadByCharacter(const Characters& characters) {
+    std::vector<MemoryAccountList::Row> rows;
+    std::vector<Text> fields{Text()};
+    const auto endLine = [&] {
+        if (fields.back().empty()) {
+            fields.pop_back();
+        }
+        if (fields.size() >= 3) {
+            rows.push_back({fields[0], fields[1], fields[2], fields.size() == 4 ? fields[3] : ""});
+        }
+        fields = {Text()};
+    };
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i] == "\r" && i + 1 < characters.size() && characters[i + 1] == "\n") {
+            endLine();
+            ++i;
+        } else if (characters[i] == "|") {
+            fields.push_back(Text());
+        } else {
+            fields.back() += characters[i];
+        }
+    }
+    endLine();
+    return rows;
+}
+
+// A CR or LF that is not part of a CR LF is left out of the well-formed file: what a lone one
+// means is the reader's own choice.
+bool isNoLoneLineEnd(const Text& input, std::size_t at) {
+    const auto isCrLfAt = [&](std::size_t start) { return input.compare(start, 2, "\r\n") == 0; };
+    if (input[at] == '\r') {
+        return isCrLfAt(at);
+    }
+    if (input[at] == '\n') {
+        return at > 0 && isCrLfAt(at - 1);
+    }
+    return true;
+}
+
+MemoryAccountList loaded(const Text& path) {
+    MemoryAccountList list;
+    loadAccounts(list, path);
+    return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Text text = fuzz::inputText(data, size);
+    requireLossless(text, "\r\n");
+    requireLossless(text, "|");
+
+    // The file holds the input whole, zero bytes included.
+    static const ScratchFolder folder;
+    const Text path = folder.filePath();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    MemoryAccountList first = loaded(path);
+
+    saveAccounts(first, path);
+    require(fileContent(path) == accountFileText(first), "the save writes the text");
+    if (std::none_of(first.rows.begin(), first.rows.end(), endsInHalfACharacter)) {
+        require(loaded(path).rows == first.rows, "saved rows load as the same rows");
+    }
+
+    const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);
+    require(loaded(path).rows == rowsReadByCharacter(gbk), "a GBK file loads as read by character");
+    return 0;
+}

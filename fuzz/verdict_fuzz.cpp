@@ -1,0 +1,46 @@
+// Fuzzes the verdict on a provider's answer. Any body gives one of the three status texts, and a
+// keyword counts only where it is in the body. For a well-formed GBK body the verdict is exactly
+// the one that a character-by-character reading gives: a keyword's bytes inside two-byte
+// characters do not count.
+#include "ddns/update_request.h"
+#include "fuzz_support.h"
+
+using namespace quorvel;
+using fuzz::Characters;
+using fuzz::require;
+
+namespace {
+
+bool startsAtACharacter(const Characters& characters, const Text& key) {
+    const Text text = fuzz::joined(characters);
+    std::size_t start = 0;
+    for (const Text& character : characters) {
+        if (text.compare(start, key.size(), key) == 0) {
+            return true;
+        }
+        start += character.size();
+    }
+    return false;
+}
+
+bool isAStatus(const Text& verdict) {
+    return verdict == kStatusInSync || verdict == kStatusUpdated || verdict == kStatusFailed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Text body = fuzz::inputText(data, size);
+    const Text verdict = verdictOf(body);
+    require(isAStatus(verdict), "the verdict is a status text");
+    require(verdict != kStatusInSync || body.find("nochg") != Text::npos, "nochg is in the body");
+    require(verdict != kStatusUpdated || body.find("good") != Text::npos, "good is in the body");
+
+    const Characters gbk = fuzz::wellFormedGbk(body, [](const Text&, std::size_t) { return true; });
+    const Text expected = startsAtACharacter(gbk, "nochg")  ? Text(kStatusInSync)
+                          : startsAtACharacter(gbk, "good") ? Text(kStatusUpdated)
+                                                            : Text(kStatusFailed);
+    require(verdictOf(fuzz::joined(gbk)) == expected,
+            "GBK: nochg wins, then good, read by character");
+    return 0;
+}
