@@ -4,7 +4,6 @@
 // reads it, character by character, so that a "|" or CR LF inside a character cuts nothing.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -52,21 +51,6 @@ class ScratchFolder {
   private:
     Text path_;
 };
-
-// The save writes "|" after each of the first three fields and CR LF after the fourth. A field
-// that ends in half a two-byte character (a file cut short, a lead byte before a line end) takes
-// that byte as its second byte when read back, so its row cannot come back as it was read; such
-// files are only loaded and saved here, not compared.
-bool endsInHalfACharacter(const MemoryAccountList::Row& row) {
-    for (int column = AccountColumn::UserName; column <= AccountColumn::Ip; ++column) {
-        const Text& field = row[static_cast<std::size_t>(column)];
-        const Text next = column == AccountColumn::Ip ? "\r\n" : "|";
-        if (findText(field + next, next) != field.size()) {
-            return true;
-        }
-    }
-    return false;
-}
 
 Text fileContent(const Text& path) {
     std::ifstream file(path, std::ios::binary);
@@ -137,9 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     saveAccounts(first, path);
     require(fileContent(path) == accountFileText(first), "the save writes the text");
-    if (std::none_of(first.rows.begin(), first.rows.end(), endsInHalfACharacter)) {
-        require(loaded(path).rows == first.rows, "saved rows load as the same rows");
-    }
+    require(loaded(path).rows == first.rows, "saved rows load as the same rows");
 
     const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);

@@ -48,12 +48,19 @@ bool loadAccounts(AccountList& list, const Text& filePath) {
     removeLeftoverCopies(filePath);
     const FileContent file = readWholeFile(filePath);
     for (const Text& line : fileLines(bytesToText(file.bytes))) {
-        const std::vector<Text> fields = splitText(line, kFieldSeparator);
+        std::vector<Text> fields = splitText(line, kFieldSeparator);
         // A line that is not one of ours (an empty line, no "|") would shift every later line's
         // fields; skipping it keeps the accounts after it, which the next save would otherwise
         // drop.
         if (fields.size() < 3) {
             continue;
+        }
+        // A domain that ends the line in half a character (a file cut short) is saved with the
+        // "|" of an empty IP after it, which that half would take as its second byte: the
+        // account would come back with another domain. The half character, which no one can
+        // read, goes instead.
+        if (fields.size() == 3 && endsInHalfCharacter(fields[2])) {
+            fields[2].pop_back();
         }
         list.insertRow(fields[0]);
         const int row = list.rowCount() - 1;

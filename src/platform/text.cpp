@@ -14,15 +14,30 @@ Bytes textToBytes(const Text& text) {
     return Bytes(text.begin(), text.end());
 }
 
+namespace {
+
+bool isLeadByte(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value >= 0x81 && value <= 0xFE;
+}
+
+}  // namespace
+
 std::size_t characterLength(const Text& text, std::size_t at) {
     if (at + 1 >= text.size()) {
         return 1;
     }
-    const auto lead = static_cast<unsigned char>(text[at]);
     const auto second = static_cast<unsigned char>(text[at + 1]);
-    const bool isLead = lead >= 0x81 && lead <= 0xFE;
     const bool isSecond = second >= 0x40 && second <= 0xFE && second != 0x7F;
-    return isLead && isSecond ? 2 : 1;
+    return isLeadByte(text[at]) && isSecond ? 2 : 1;
+}
+
+bool endsInHalfCharacter(const Text& text) {
+    std::size_t at = 0;
+    while (at + 1 < text.size()) {
+        at += characterLength(text, at);
+    }
+    return at + 1 == text.size() && isLeadByte(text[at]);
 }
 
 std::size_t findText(const Text& text, const Text& key, std::size_t from) {

@@ -23,6 +23,10 @@ Bytes textToBytes(const Text& text);
 // say, is a byte of its own, so that it never swallows what follows it.
 std::size_t characterLength(const Text& text, std::size_t at);
 
+// Whether the text's last character is the first half of a two-byte character: a lead byte with
+// nothing after it.
+bool endsInHalfCharacter(const Text& text);
+
 // Byte-wise, case-sensitive search for key in text, starting at from. A match never starts on the
 // second byte of a two-byte character. Returns Text::npos when key is not found.
 std::size_t findText(const Text& text, const Text& key, std::size_t from = 0);

@@ -12,13 +12,12 @@ bool fitsInAccountFile(const Text& text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = characterLength(text, at);
         const auto byte = static_cast<unsigned char>(text[at]);
-        const bool halfCharacterAtEnd = at + 1 == text.size() && byte >= 0x81 && byte <= 0xFE;
-        if (length == 1 && (byte == '|' || byte < 0x20 || byte == 0x7F || halfCharacterAtEnd)) {
+        if (length == 1 && (byte == '|' || byte < 0x20 || byte == 0x7F)) {
             return false;
         }
         at += length;
     }
-    return true;
+    return !endsInHalfCharacter(text);
 }
 
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry) {

@@ -53,6 +53,9 @@ TEST_F(AccountFileTest, LoadsLinesAsTheFormatSays) {
         {"a lead byte before LF alone",
          "u1|p1|d1|\xB9\nu2|p2|d2|\n",
          {{"u1", "p1", "d1", "\xB9", ""}, {"u2", "p2", "d2", "", ""}}},
+        {"a domain that ends in half a character loses the half",
+         "u|p|d\x81\r\nv|q|e\xB9",
+         {{"u", "p", "d", "", ""}, {"v", "q", "e", "", ""}}},
         {"five fields leave the IP empty", "u|p|d|ip|x\r\n", {{"u", "p", "d", "", ""}}},
         {"adjacent separators load an empty cell", "u||d|ip\r\n", {{"u", "", "d", "ip", ""}}},
         {"a zero byte ends the content",
@@ -154,6 +157,20 @@ TEST_F(AccountFileTest, RoundTripKeepsEveryByteAndShiftsAUserNameHoldingASeparat
     const std::vector<Row> expected = {{"\xD3|\x81\x30", "p\xB0\xA1", "d", "", ""},
                                        {"a", "b", "p", "", ""}};
     EXPECT_EQ(loaded.rows, expected);
+}
+
+TEST_F(AccountFileTest, ACloseSavesTheLoadedRowsSoThatTheyLoadAgainAsTheyWere) {
+    const std::string files[] = {"u|p|d\x81\r\nv|q|e|1.2.3.\xB9\r\n", "a|b|c\xB9\nx|y|z|\r\n",
+                                 "\xD3|x|p|d|\r\nshort\r\nu||d\r\n"};
+    for (const std::string& bytes : files) {
+        const std::vector<Row> first = load(bytes);
+        MemoryAccountList list;
+        list.rows = first;
+        saveAccounts(list, path);
+        MemoryAccountList again;
+        loadAccounts(again, path);
+        EXPECT_EQ(again.rows, first) << bytes;
+    }
 }
 
 }  // namespace
