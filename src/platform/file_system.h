@@ -1,6 +1,8 @@
 // File access as the program needs it; each platform implements these in its own folder.
 #pragma once
 
+#include <functional>
+
 #include "platform/text.h"
 
 namespace quorvel {
@@ -30,6 +32,10 @@ struct FileContent {
 // More than any account file holds; a larger file is read this far only, so it cannot exhaust
 // the memory.
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+
+// Reads with readChunk (which gives the count of bytes it read, 0 at the end, -1 on an error) up
+// to the end, the first zero byte or kReadLimit; the platforms' readWholeFile use it.
+FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk);
 
 // Reads the file up to its end, its first zero byte or kReadLimit; never waits for a writer.
 FileContent readWholeFile(const Text& path);

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,34 +65,6 @@ Text resolveLink(const Text& path) {
 bool mayReplace(const Text& path, const struct stat& info) {
     return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0 &&
            ::access(path.c_str(), W_OK) == 0;
-}
-
-// Reads an open regular file up to its end, its first zero byte or the read limit.
-FileContent readOpenFile(int fd) {
-    FileContent content;
-    char chunk[65536];
-    while (content.bytes.size() < kReadLimit) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return content;  // a read error: keep what arrived, but it is not the whole file
-        }
-        if (n == 0) {
-            content.complete = true;
-            return content;
-        }
-        const char* const begin = chunk;
-        const char* end = begin + n;
-        const char* zero = std::find(begin, end, '\0');
-        content.bytes.insert(content.bytes.end(), begin, zero == end ? end : zero + 1);
-        if (zero != end) {
-            content.complete = true;  // the text ends here; what follows can never be loaded
-            return content;
-        }
-    }
-    return content;
 }
 
 // An open copy beside the file, locked for as long as this save runs so that no start-up of
@@ -258,7 +229,14 @@ FileContent readWholeFile(const Text& path) {
     FileContent content;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content = readOpenFile(fd);
+        content = readUpToTextEnd([fd](char* chunk, std::size_t size) -> long {
+            for (;;) {
+                const ssize_t n = ::read(fd, chunk, size);
+                if (n >= 0 || errno != EINTR) {
+                    return static_cast<long>(n);
+                }
+            }
+        });
     }
     ::close(fd);
     return content;

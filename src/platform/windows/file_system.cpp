@@ -70,32 +70,6 @@ bool mayReplace(const Text& path) {
     return probe.valid();
 }
 
-// Reads an open file up to its end, its first zero byte or the read limit. The buffer grows with
-// what arrives, never with the size the file announces.
-FileContent readOpenFile(HANDLE file) {
-    FileContent content;
-    char chunk[65536];
-    while (content.bytes.size() < kReadLimit) {
-        DWORD read = 0;
-        if (!::ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
-            return content;  // a read error: keep what arrived, but it is not the whole file
-        }
-        if (read == 0) {
-            content.complete = true;
-            return content;
-        }
-        const char* const begin = chunk;
-        const char* end = begin + read;
-        const char* zero = std::find(begin, end, '\0');
-        content.bytes.insert(content.bytes.end(), begin, zero == end ? end : zero + 1);
-        if (zero != end) {
-            content.complete = true;  // the text ends here; what follows can never be loaded
-            return content;
-        }
-    }
-    return content;
-}
-
 // A new copy beside the file, open for writing and shared with nobody, so that no start-up of
 // another instance removes it while it is written. Invalid when none can be made.
 HANDLE newCopy(const Text& path, Text& name) {
@@ -192,7 +166,12 @@ FileContent readWholeFile(const Text& path) {
     if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {};
     }
-    return readOpenFile(file.get());
+    return readUpToTextEnd([&file](char* chunk, std::size_t size) -> long {
+        DWORD read = 0;
+        return ::ReadFile(file.get(), chunk, static_cast<DWORD>(size), &read, nullptr)
+                   ? static_cast<long>(read)
+                   : -1;
+    });
 }
 
 bool writeWholeFile(const Text& path, const Bytes& bytes) {
