@@ -45,8 +45,8 @@ int runWithoutWindow(quorvel::HeadlessCommand command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First of all, so that a logout or a kill during the start-up ends the program too.
-    quorvel::handleTerminationSignals();
+    // A kill keeps its default effect here: the run ends, its scheduler sees the signal, and the
+    // state file, replaced whole or not at all, stays sound.
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
     if (command != quorvel::HeadlessCommand::Window) {
@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
         quorvel::abortAllHttpFetches();
         return exitCode;
     }
+    // Before anything else of the window's, so that a logout or a kill during the start-up ends
+    // the program too.
+    quorvel::handleTerminationSignals();
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtDefaultHandler);
