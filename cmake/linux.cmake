@@ -27,8 +27,9 @@ add_library(quorvel_linux STATIC
 target_link_libraries(quorvel_linux PUBLIC quorvel_core Qt6::Widgets)
 quorvel_warnings(quorvel_linux)
 
-add_executable(quorvel src/app/linux/main.cpp)
+add_executable(quorvel src/app/linux/main.cpp src/app/linux/terminal_output.cpp)
 target_link_libraries(quorvel PRIVATE quorvel_linux)
+target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
 
 # Writes the icon above into the Windows build's icon file (run by hand when the icon changes).

@@ -30,6 +30,8 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # The headless start benchmark reads the program's peak memory from /usr/bin/time.
+    time
     clang-format
     # The process tests: a virtual X server, a window manager, real key presses, the clipboard
     # for the paste tests, and network namespaces for the tests that need an interface.

@@ -107,7 +107,7 @@ cmake --preset fuzz >"$logs/configure-fuzz.log" 2>&1 || {
 }
 cmake --build --preset fuzz -j2 || fail "cmake --build --preset fuzz: build"
 stage "fuzz: each target for $fuzz_seconds s"
-for target in url_fuzz account_file_fuzz verdict_fuzz; do
+for target in url_fuzz account_file_fuzz verdict_fuzz state_file_fuzz; do
     run_fuzz_target "$target"
 done
 

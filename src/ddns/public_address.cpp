@@ -14,13 +14,17 @@ int isInternetConnected(const DdnsEndpoints& endpoints) {
     return httpProbe("http://" + endpoints.probeHost, endpoints.timeouts) ? 1 : 0;
 }
 
+Text fetchPublicIpText(const DdnsEndpoints& endpoints) {
+    HttpRequest echo;
+    echo.url = "http://" + endpoints.ipEchoHost + "/dyndns/getip";
+    echo.timeouts = endpoints.timeouts;
+    echo.maxBodySize = kMaxEchoSize;
+    return bytesToText(httpGetBytes(echo));
+}
+
 void lookUpPublicIp(const DdnsEndpoints& endpoints) {
     if (isInternetConnected(endpoints) == 1) {
-        HttpRequest echo;
-        echo.url = "http://" + endpoints.ipEchoHost + "/dyndns/getip";
-        echo.timeouts = endpoints.timeouts;
-        echo.maxBodySize = kMaxEchoSize;
-        publicIpText = bytesToText(httpGetBytes(echo));
+        publicIpText = fetchPublicIpText(endpoints);
     } else {
         showMessageBox(kOfflineMessage, "", MessageIcon::Error);
     }

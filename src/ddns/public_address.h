@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxEchoSize = 64 * 1024;
 // 1 when the system reports a connection and the probe page answers, else 0.
 int isInternetConnected(const DdnsEndpoints& endpoints = {});
 
+// The IP-echo body as received (up to a zero byte, at most kMaxEchoSize bytes); empty when the
+// request failed.
+Text fetchPublicIpText(const DdnsEndpoints& endpoints = {});
+
 // Fills publicIpText with the IP-echo body as received (up to a zero byte, at most kMaxEchoSize
 // bytes), or, when the Internet cannot be reached, shows the offline box and leaves it empty.
 void lookUpPublicIp(const DdnsEndpoints& endpoints = {});

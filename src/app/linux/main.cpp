@@ -2,8 +2,13 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <vector>
 
+#include "accounts/account_file.h"
+#include "app/headless_update.h"
+#include "app/linux/terminal_output.h"
 #include "app/program.h"
+#include "ddns/update_state.h"
 #include "platform/http.h"
 #include "platform/linux/gbk.h"
 #include "platform/process.h"
@@ -27,10 +32,31 @@ void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, con
     quorvel::endProcessAtOnce(-1);
 }
 
+// The run without a window: no toolkit object is created, so no display is ever needed.
+int runWithoutWindow(quorvel::HeadlessCommand command) {
+    quorvel::TerminalOutput output;
+    quorvel::HeadlessSettings settings;
+    settings.accountFile = quorvel::accountFilePath();
+    settings.stateFile = quorvel::stateFilePathFor(settings.accountFile);
+    settings.version = QUORVEL_VERSION;
+    return quorvel::runHeadless(command, settings, output);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First of all, so that a logout or a kill during the start-up ends the program too.
+    // A kill keeps its default effect here: the run ends, its scheduler sees the signal, and the
+    // state file, replaced whole or not at all, stays sound.
+    const quorvel::HeadlessCommand command =
+        quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
+    if (command != quorvel::HeadlessCommand::Window) {
+        const int exitCode = runWithoutWindow(command);
+        quorvel::runExitRoutines();
+        quorvel::abortAllHttpFetches();
+        return exitCode;
+    }
+    // Before anything else of the window's, so that a logout or a kill during the start-up ends
+    // the program too.
     quorvel::handleTerminationSignals();
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
     QApplication application(argc, argv);

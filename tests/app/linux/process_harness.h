@@ -273,6 +273,8 @@ class Installation {
     const TempDir& dir() const { return dir_; }
     // Words put before the program on its command line, such as setpriv to run it as another user.
     std::vector<std::string> launcher;
+    // Words put after the program on its command line, such as "--update".
+    std::vector<std::string> arguments;
     std::string errors() const { return readFileBytes(dir_.file("quorvel.err")); }
 
     // By default the program has no network at all. A test that gives it one names its provider
@@ -293,6 +295,7 @@ class Installation {
         environment.push_back("LSAN_OPTIONS=" + leakOptions);
         std::vector<std::string> command = launcher;
         command.push_back(program());
+        command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<Child>(
             command, Child::Options{environment, dir_.file("quorvel.out"), dir_.file("quorvel.err"),
                                     -1, proxyEnvironment.empty()});

@@ -1,0 +1,192 @@
+// How quickly "quorvel --update" gets going and how small it stays, as a scheduler starts it: the
+// real executable, no display, its requests going through a loopback proxy. For 1 and 1,000
+// accounts it measures the time from the start of the process to its first request (the probe)
+// and to its first update request, the whole run, and the peak resident memory.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+    double toFirstRequestMs = 0;
+    double toFirstUpdateMs = 0;
+    double wholeRunMs = 0;
+    // User and system time of the program (and of /usr/bin/time around it): what a busy machine
+    // cannot inflate as it does the wall-clock times.
+    double cpuMs = 0;
+    long peakKb = 0;
+    int exitStatus = -1;
+};
+
+// A provider that notes when the first request and the first update request arrive.
+class TimedProvider {
+  public:
+    TimedProvider() {
+        server_.answer([this](const std::string& request) {
+            const auto now = Clock::now();
+            const bool update = request.find("/dyndns/update?") != std::string::npos;
+            {
+                std::lock_guard lock(mutex_);
+                if (!first_) {
+                    first_ = now;
+                }
+                if (update && !firstUpdate_) {
+                    firstUpdate_ = now;
+                }
+            }
+            if (request.find("/dyndns/getip") != std::string::npos) {
+                return quorvel::test::httpReply(200, "203.0.113.7");
+            }
+            return quorvel::test::httpReply(200, update ? "good 203.0.113.7" : "<html></html>");
+        });
+    }
+    std::string hostPort() const { return server_.hostPort(); }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        first_.reset();
+        firstUpdate_.reset();
+    }
+    std::pair<Clock::time_point, Clock::time_point> times() {
+        std::lock_guard lock(mutex_);
+        return {first_.value_or(Clock::time_point{}), firstUpdate_.value_or(Clock::time_point{})};
+    }
+
+  private:
+    quorvel::test::LoopbackHttpServer server_;
+    std::mutex mutex_;
+    std::optional<Clock::time_point> first_;
+    std::optional<Clock::time_point> firstUpdate_;
+};
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The environment minus any display, toolkit platform or proxy of the caller's, plus the proxy.
+std::vector<std::string> environmentFor(const std::string& proxy) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=") &&
+            !variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("http_proxy=") &&
+            !variable.starts_with("no_proxy=")) {
+            variables.push_back(variable);
+        }
+    }
+    variables.push_back("http_proxy=http://" + proxy);
+    variables.push_back("no_proxy=");
+    return variables;
+}
+
+Sample runOnce(const std::string& program, TimedProvider& provider) {
+    std::vector<std::string> environment = environmentFor(provider.hostPort());
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    // Through /usr/bin/time, which forks the program from its own small process: a child spawned
+    // straight from here would count this process's memory, at the exec, in its own peak.
+    const std::string peakFile = program + ".peak";
+    std::vector<std::string> words = {"/usr/bin/time", "-f",    "%M",       "-o",
+                                      peakFile,        program, "--update", "--force"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    provider.reset();
+    Sample sample;
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return sample;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    const auto [first, firstUpdate] = provider.times();
+    sample.toFirstRequestMs = millisecondsBetween(start, first);
+    sample.toFirstUpdateMs = millisecondsBetween(start, firstUpdate);
+    sample.wholeRunMs = millisecondsBetween(start, end);
+    sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    sample.peakKb = std::atol(quorvel::test::readFileBytes(peakFile).c_str());
+    sample.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sample;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void measure(int accounts, int repetitions) {
+    quorvel::test::TempDir dir;
+    const std::string program = dir.file("quorvel");
+    std::filesystem::copy_file(QUORVEL_EXECUTABLE, program);
+    std::string file;
+    for (int i = 0; i < accounts; ++i) {
+        // Every tenth account leaves its address to the provider, so the echo is asked too.
+        file += "user" + std::to_string(i) + "|pass|host" + std::to_string(i) + ".example.net|" +
+                (i % 10 == 0 ? "" : "192.0.2." + std::to_string(i % 250 + 1)) + "\r\n";
+    }
+    quorvel::test::writeFileBytes(dir.file("peizhi.ini"), file);
+
+    TimedProvider provider;
+    std::vector<double> first, firstUpdate, whole, cpu, peak;
+    for (int i = 0; i < repetitions; ++i) {
+        const Sample sample = runOnce(program, provider);
+        if (sample.exitStatus != 0) {
+            std::printf("run %d of %d accounts ended with status %d\n", i, accounts,
+                        sample.exitStatus);
+            return;
+        }
+        first.push_back(sample.toFirstRequestMs);
+        firstUpdate.push_back(sample.toFirstUpdateMs);
+        whole.push_back(sample.wholeRunMs);
+        cpu.push_back(sample.cpuMs);
+        peak.push_back(static_cast<double>(sample.peakKb));
+    }
+    std::printf(
+        "%5d accounts, median of %d runs: first request %.1f ms, first update request %.1f ms, "
+        "whole run %.1f ms (CPU %.1f ms), peak RSS %.0f KiB (max %.0f KiB)\n",
+        accounts, repetitions, median(first), median(firstUpdate), median(whole), median(cpu),
+        median(peak), *std::max_element(peak.begin(), peak.end()));
+}
+
+}  // namespace
+
+int main() {
+    measure(1, 21);
+    measure(1000, 5);
+    return 0;
+}

@@ -1,0 +1,14 @@
+// The headless run's lines on the terminal, in its encoding (UTF-8).
+#pragma once
+
+#include "app/headless_update.h"
+
+namespace quorvel {
+
+class TerminalOutput final : public HeadlessOutput {
+  public:
+    void printLine(const Text& line) override;
+    void printError(const Text& line) override;
+};
+
+}  // namespace quorvel
