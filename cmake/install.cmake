@@ -31,7 +31,7 @@ install(FILES dist/systemd/quorvel-update.service dist/systemd/quorvel-update.ti
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "Quorvel")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the address records of dynamic-DNS accounts current")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Quorvel keeps a list of dynamic-DNS accounts and brings the address records of all of them "
     "up to date with one click, or unattended from a systemd timer or cron with quorvel --update.")
 set(CPACK_PACKAGE_CONTACT "Quorvel maintainers <maintainers@users.noreply.c-seed-13cac4b2.example>")
@@ -44,5 +44,4 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the Debian packages of the libraries the program links (Qt 6 Widgets,
 # libcurl and what they need), with the versions that this build requires.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)

@@ -90,11 +90,14 @@ for size in 16 32 48; do
         fail "$icon is not a $size x $size PNG image"
 done
 if command -v systemd-analyze >/dev/null; then
-    # The unit names the program without a path, as systemd finds it in /usr/bin; the copy in
-    # the temporary folder is put first on the search path for the check.
-    PATH="$root/usr/bin:$PATH" systemd-analyze verify --man=no \
-        "$root/usr/lib/systemd/user/quorvel-update.service" \
-        "$root/usr/lib/systemd/user/quorvel-update.timer" ||
+    # The service names the program without a path, which systemd looks up in /usr/bin and the
+    # like; an unpacked copy is checked with its own path in that place.
+    units=$scratch/units
+    mkdir "$units"
+    sed "s|^ExecStart=quorvel |ExecStart=$program |" \
+        "$root/usr/lib/systemd/user/quorvel-update.service" >"$units/quorvel-update.service"
+    cp "$root/usr/lib/systemd/user/quorvel-update.timer" "$units/"
+    systemd-analyze verify --man=no "$units/quorvel-update.service" "$units/quorvel-update.timer" ||
         fail "systemd-analyze verify: the units are not valid"
 else
     echo "systemd-analyze is not installed: the units are not verified"
