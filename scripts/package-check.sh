@@ -120,14 +120,17 @@ mkdir -p "$XDG_CONFIG_HOME/quorvel"
 printf 'ci|secret|ci.example.org|\r\n' >"$XDG_CONFIG_HOME/quorvel/peizhi.ini"
 [[ -x "$build/tests/loopback_provider" ]] || fail "$build/tests/loopback_provider is not built"
 coproc provider { "$build/tests/loopback_provider"; }
-read -r -t 30 -u "${provider[0]}" address || fail "the loopback provider did not start"
+# Bash forgets a coprocess's variables once it ends, so they are kept.
+provider_out=${provider[0]}
+provider_in=${provider[1]}
+provider_pid=$provider_PID
+read -r -t 30 -u "$provider_out" address || fail "the loopback provider did not start"
 status=0
 output=$(cd "$scratch" && http_proxy="http://$address" no_proxy= \
     timeout 60 "$program" --update 2>"$scratch/update.err") || status=$?
-provider_in=${provider[1]}
 exec {provider_in}>&-
-requests=$(cat <&"${provider[0]}")
-wait "$provider_PID" || true
+requests=$(cat <&"$provider_out")
+wait "$provider_pid" || true
 echo "quorvel --update printed: $output (exit code $status)"
 ((status == 0)) || {
     cat "$scratch/update.err"
