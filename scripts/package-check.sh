@@ -123,10 +123,11 @@ coproc provider { "$build/tests/loopback_provider"; }
 # Bash forgets a coprocess's variables once it ends, so they are kept.
 provider_out=${provider[0]}
 provider_in=${provider[1]}
+# shellcheck disable=SC2154 # coproc sets provider_PID
 provider_pid=$provider_PID
 read -r -t 30 -u "$provider_out" address || fail "the loopback provider did not start"
 status=0
-output=$(cd "$scratch" && http_proxy="http://$address" no_proxy= \
+output=$(cd "$scratch" && http_proxy="http://$address" no_proxy='' \
     timeout 60 "$program" --update 2>"$scratch/update.err") || status=$?
 exec {provider_in}>&-
 requests=$(cat <&"$provider_out")

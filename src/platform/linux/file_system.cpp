@@ -224,11 +224,16 @@ bool holdsInstalledPrograms(const Text& folder) {
     return false;
 }
 
-// Makes the folder for its owner only, unless it is there already; true when a folder is there.
+// Makes the folder and any missing folder above it for their owner only, as the XDG base
+// directories ask; true when the folder is there.
 bool makeOwnFolder(const Text& folder) {
+    for (std::size_t slash = folder.find('/', 1); slash != Text::npos;
+         slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), S_IRWXU);  // one that is there already stays
+    }
+    ::mkdir(folder.c_str(), S_IRWXU);
     struct stat info {};
-    return (::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST) &&
-           ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The base of the user's settings as the XDG base directories define it: $XDG_CONFIG_HOME, which
@@ -306,10 +311,8 @@ bool mayRewrite(const Text& requestedPath) {
 
 Text userConfigFolder() {
     const Text base = configHome();
-    if (base.empty() || !makeOwnFolder(base) || !makeOwnFolder(base + "/quorvel")) {
-        return {};
-    }
-    return base + "/quorvel";
+    const Text folder = base + "/quorvel";
+    return !base.empty() && makeOwnFolder(folder) ? folder : Text();
 }
 
 FileContent readWholeFile(const Text& path) {

@@ -107,6 +107,8 @@ TEST_F(AccountFolderTest, TheSettingsBaseFollowsTheXdgRulesAndFallsBackToTheProg
     };
     const Case cases[] = {
         {"XDG_CONFIG_HOME", configHome, home, settings},
+        {"XDG_CONFIG_HOME below missing folders", configHome + "/a/b", home,
+         configHome + "/a/b/quorvel"},
         {"unset: .config in the home folder", std::nullopt, home, home + "/.config/quorvel"},
         {"a relative path is ignored", "relative", home, home + "/.config/quorvel"},
         {"no folder can be made: the program's folder", std::nullopt, notAFolder, ""},
