@@ -36,3 +36,5 @@ quorvel_warnings(quorvel)
 add_executable(windows_icon EXCLUDE_FROM_ALL tools/windows_icon.cpp)
 target_link_libraries(windows_icon PRIVATE quorvel_linux)
 quorvel_warnings(windows_icon)
+
+include(cmake/install.cmake)

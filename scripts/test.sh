@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks the formatting and builds and runs the whole suite: the
-# release build, AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled "threads", a
-# plain release build as a packager makes it, the fuzz targets for a bounded time each, and the
-# Windows build, cross-compiled with mingw-w64 and tested under Wine.
+# release build and its Debian package, AddressSanitizer with UBSan, ThreadSanitizer on the tests
+# labelled "threads", a plain release build as a packager makes it, the fuzz targets for a bounded
+# time each, and the Windows build, cross-compiled with mingw-w64 and tested under Wine.
 # It stops at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -88,6 +88,12 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset" -j2 || fail "cmake --build --preset $preset: build"
     stage "$preset: tests"
     run_ctest "$preset" -j2
+    if [[ $preset == default ]]; then
+        # The Debian package of the release build, installed and run as a user's system runs it.
+        stage "package: make, install, run and remove the Debian package"
+        bash scripts/package-check.sh build/default || fail "the Debian package (see above)"
+        summaries+=("package: the Debian package installs and passes its checks")
+    fi
 done
 
 # A packager's build: the plain Release configuration, where warnings are not errors. It must

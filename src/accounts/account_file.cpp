@@ -10,8 +10,23 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kFieldSeparator[] = "|";
 }  // namespace
 
+// A file that is already there and may be rewritten stays where it is, even in a folder that takes
+// no new files: moving it would hide every account it holds.
+Text accountFolder(const Text& programFolder) {
+    if (mayCreateFilesIn(programFolder) ||
+        mayRewrite(programFolder + kPathSeparator + kAccountFileName)) {
+        return programFolder;
+    }
+    const Text settings = userConfigFolder();
+    return settings.empty() ? programFolder : settings;
+}
+
+Text accountFolder() {
+    return accountFolder(runDirectory());
+}
+
 Text accountFilePath() {
-    return runDirectory() + kPathSeparator + kAccountFileName;
+    return accountFolder() + kPathSeparator + kAccountFileName;
 }
 
 std::vector<Text> splitText(const Text& text, const Text& delimiter) {

@@ -13,7 +13,12 @@ namespace quorvel {
 
 inline constexpr char kAccountFileName[] = "peizhi.ini";
 
-// runDirectory, a separator, and the file name.
+// The folder of the account file (and of the other files kept beside it): the program's own
+// folder, as long as the file can be saved there; otherwise the user's settings folder.
+Text accountFolder(const Text& programFolder);
+// accountFolder of runDirectory.
+Text accountFolder();
+// accountFolder, a separator, and the file name.
 Text accountFilePath();
 
 // Cuts text at every delimiter, stepping over two-byte characters. An empty text gives no segment;

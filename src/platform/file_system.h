@@ -19,6 +19,15 @@ Text runDirectory();
 Text directoryOf(const Text& path);
 bool setCurrentDirectory(const Text& directory);
 
+// Whether the program may create its own files in the folder. An installed copy's folder is not
+// such a place even where the user could write it: the package manager owns it.
+bool mayCreateFilesIn(const Text& folder);
+// Whether the file exists and writeWholeFile would replace it.
+bool mayRewrite(const Text& path);
+// The folder for the program's files among the user's settings, created for its owner only when
+// missing; empty where the platform keeps them beside the program or none can be made.
+Text userConfigFolder();
+
 // What a read found: the bytes, and whether they are all the file holds.
 struct FileContent {
     Bytes bytes;

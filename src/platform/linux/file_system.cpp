@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +184,47 @@ bool rewriteInPlace(const Text& path, const Bytes& bytes) {
     return ::close(fd) == 0 && written;
 }
 
+// The folders that hold installed programs: the package manager's, never the program's to write.
+bool holdsInstalledPrograms(const Text& folder) {
+    for (const char* root : {"/usr", "/bin", "/sbin", "/opt", "/snap"}) {
+        const Text prefix = root;
+        if (folder == prefix || folder.starts_with(prefix + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Makes the folder and any missing folder above it for their owner only, as the XDG base
+// directories ask; true when the folder is there.
+bool makeOwnFolder(const Text& folder) {
+    for (std::size_t slash = folder.find('/', 1); slash != Text::npos;
+         slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), S_IRWXU);  // one that is there already stays
+    }
+    ::mkdir(folder.c_str(), S_IRWXU);
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The base of the user's settings as the XDG base directories define it: $XDG_CONFIG_HOME, which
+// counts only as an absolute path, else .config in the home folder.
+Text configHome() {
+    const char* configured = std::getenv("XDG_CONFIG_HOME");
+    if (configured != nullptr && configured[0] == '/') {
+        return configured;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* entry = ::getpwuid(::geteuid());
+        home = entry != nullptr ? entry->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') {
+        return {};
+    }
+    return Text(home) + "/.config";
+}
+
 // Removes a leftover copy unless a running save holds its lock, and only while its name still
 // leads to the file that was checked.
 void removeIfUnlocked(const Text& name) {
@@ -218,6 +261,29 @@ Text directoryOf(const Text& path) {
 
 bool setCurrentDirectory(const Text& directory) {
     return ::chdir(directory.empty() ? "/" : directory.c_str()) == 0;
+}
+
+// Root passes every access check, so the owner's write bit counts too, as it does for files.
+bool mayCreateFilesIn(const Text& folder) {
+    const Text path = folder.empty() ? Text("/") : folder;
+    struct stat info {};
+    struct statvfs mount {};
+    return !holdsInstalledPrograms(path) && ::stat(path.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && (info.st_mode & S_IWUSR) != 0 &&
+           ::access(path.c_str(), W_OK) == 0 && ::statvfs(path.c_str(), &mount) == 0 &&
+           (mount.f_flag & ST_RDONLY) == 0;
+}
+
+bool mayRewrite(const Text& requestedPath) {
+    const Text path = resolveLink(requestedPath);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && mayReplace(path, info);
+}
+
+Text userConfigFolder() {
+    const Text base = configHome();
+    const Text folder = base + "/quorvel";
+    return !base.empty() && makeOwnFolder(folder) ? folder : Text();
 }
 
 FileContent readWholeFile(const Text& path) {

@@ -119,6 +119,21 @@ bool rewriteInPlace(const Text& path, const Bytes& bytes) {
 
 }  // namespace
 
+// A Windows copy keeps its files beside itself, wherever it is: the folder is never judged.
+bool mayCreateFilesIn(const Text&) {
+    return true;
+}
+
+bool mayRewrite(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+Text userConfigFolder() {
+    return {};
+}
+
 Text runDirectory() {
     Text path(MAX_PATH, '\0');
     for (;;) {
