@@ -4,10 +4,8 @@
 #include <cstdio>
 
 #include "app/program.h"
-#include "platform/http.h"
 #include "platform/linux/gbk.h"
 #include "platform/process.h"
-#include "platform/threads.h"
 #include "ui/linux/qt_window_system.h"
 
 namespace {
@@ -38,13 +36,5 @@ int main(int argc, char** argv) {
     quorvel::installQtMessageBoxes();
 
     quorvel::QtWindowSystem windowSystem;
-    const int exitCode = quorvel::startProgram(windowSystem);
-    quorvel::runExitRoutines();
-    // An update run that is still going ends with the process, in the middle of its request if
-    // need be: nothing waits for it, and it no longer reaches the list, which is gone.
-    quorvel::abortAllHttpFetches();
-    if (quorvel::runningDetachedThreads() > 0) {
-        quorvel::endProcessAtOnce(exitCode);
-    }
-    return exitCode;
+    return quorvel::finishProgram(quorvel::startProgram(windowSystem));
 }
