@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 # The icon is drawn in code; the build writes it out as PNG files, so the installed icon is always
 # the one the window shows and no image file in the repository can fall behind the code.
 add_executable(linux_icons tools/linux_icons.cpp)
-target_link_libraries(linux_icons PRIVATE quorvel_linux)
+target_link_libraries(linux_icons PRIVATE quorvel_qt)
 quorvel_warnings(linux_icons)
 set(QUORVEL_ICON_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 set(QUORVEL_ICONS

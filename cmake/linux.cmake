@@ -1,19 +1,29 @@
 # The Linux build: POSIX, libcurl and std::thread beneath the core; Qt Widgets for the window.
 
-target_sources(quorvel_core PRIVATE
+# The platform beneath the core: files, processes, the connectivity test, threads, HTTP by libcurl.
+find_package(CURL REQUIRED)
+find_package(Threads REQUIRED)
+add_library(quorvel_platform_linux STATIC
     src/platform/linux/file_system.cpp
     src/platform/linux/process.cpp
     src/platform/linux/connectivity.cpp
     src/platform/linux/http_curl.cpp
     src/platform/linux/threads.cpp
 )
-find_package(CURL REQUIRED)
-find_package(Threads REQUIRED)
-target_link_libraries(quorvel_core PUBLIC CURL::libcurl Threads::Threads)
+target_include_directories(quorvel_platform_linux PUBLIC src)
+target_link_libraries(quorvel_platform_linux PUBLIC CURL::libcurl Threads::Threads)
+quorvel_warnings(quorvel_platform_linux)
 
+# The core on this platform. The two call each other (the core the platform's functions, the HTTP
+# client the core's URL splitter), so a static link searches them as one group.
+add_library(quorvel_runtime INTERFACE)
+target_link_libraries(quorvel_runtime
+    INTERFACE "$<LINK_GROUP:RESCAN,quorvel_core,quorvel_platform_linux>")
+
+# The Qt front end: the main window, the account list's view, message boxes and the UI thread.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 set(CMAKE_AUTOMOC ON)
-add_library(quorvel_linux STATIC
+add_library(quorvel_qt STATIC
     src/platform/linux/gbk.cpp
     src/platform/linux/ui_thread.cpp
     src/platform/linux/account_table_model.cpp
@@ -24,17 +34,17 @@ add_library(quorvel_linux STATIC
     src/ui/linux/main_window.cpp
     src/ui/linux/qt_window_system.cpp
 )
-target_link_libraries(quorvel_linux PUBLIC quorvel_core Qt6::Widgets)
-quorvel_warnings(quorvel_linux)
+target_link_libraries(quorvel_qt PUBLIC quorvel_runtime Qt6::Widgets)
+quorvel_warnings(quorvel_qt)
 
 add_executable(quorvel src/app/linux/main.cpp src/app/linux/terminal_output.cpp)
-target_link_libraries(quorvel PRIVATE quorvel_linux)
+target_link_libraries(quorvel PRIVATE quorvel_qt)
 target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
 
 # Writes the icon above into the Windows build's icon file (run by hand when the icon changes).
 add_executable(windows_icon EXCLUDE_FROM_ALL tools/windows_icon.cpp)
-target_link_libraries(windows_icon PRIVATE quorvel_linux)
+target_link_libraries(windows_icon PRIVATE quorvel_qt)
 quorvel_warnings(windows_icon)
 
 include(cmake/install.cmake)

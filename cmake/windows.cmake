@@ -6,26 +6,36 @@ enable_language(RC)
 # Win7 and later, ANSI function names; no min/max macros in the way of the standard library.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
 
-target_sources(quorvel_core PRIVATE
+# The platform beneath the core: files, processes, the connectivity test, threads, HTTP by WinINet.
+add_library(quorvel_platform_windows STATIC
     src/platform/windows/file_system.cpp
     src/platform/windows/process.cpp
     src/platform/windows/connectivity.cpp
     src/platform/windows/http_wininet.cpp
     src/platform/windows/threads.cpp
 )
-target_link_libraries(quorvel_core PUBLIC wininet)
+target_include_directories(quorvel_platform_windows PUBLIC src)
+target_link_libraries(quorvel_platform_windows PUBLIC wininet)
+quorvel_warnings(quorvel_platform_windows)
 
-add_library(quorvel_windows STATIC
+# The core on this platform. The two call each other (the core the platform's functions, the HTTP
+# client the core's URL splitter), so a static link searches them as one group.
+add_library(quorvel_runtime INTERFACE)
+target_link_libraries(quorvel_runtime
+    INTERFACE "$<LINK_GROUP:RESCAN,quorvel_core,quorvel_platform_windows>")
+
+# The Win32 front end: the main window, the list view and the window system.
+add_library(quorvel_win32 STATIC
     src/platform/windows/list_view_account_list.cpp
     src/ui/windows/focus_ring.cpp
     src/ui/windows/main_window.cpp
     src/ui/windows/win32_window_system.cpp
 )
-target_link_libraries(quorvel_windows PUBLIC quorvel_core comctl32 gdi32 user32)
-quorvel_warnings(quorvel_windows)
+target_link_libraries(quorvel_win32 PUBLIC quorvel_runtime comctl32 gdi32 user32)
+quorvel_warnings(quorvel_win32)
 
 add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/quorvel.rc)
-target_link_libraries(quorvel PRIVATE quorvel_windows)
+target_link_libraries(quorvel PRIVATE quorvel_win32)
 quorvel_warnings(quorvel)
 # The file that users copy carries no debug information: 0.3 MB instead of 3.8 MB.
 target_link_options(quorvel PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)

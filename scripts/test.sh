@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then checks the formatting and builds and runs the whole suite: the
-# release build and its Debian package, AddressSanitizer with UBSan, ThreadSanitizer on the tests
-# labelled "threads", a plain release build as a packager makes it, the fuzz targets for a bounded
-# time each, and the Windows build, cross-compiled with mingw-w64 and tested under Wine.
+# Installs what is missing, checks the formatting and that the portable core includes no toolkit or
+# platform header, then builds and runs the whole suite: the release build and its Debian package,
+# AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled "threads", a plain release
+# build as a packager makes it, the fuzz targets for a bounded time each, and the Windows build,
+# cross-compiled with mingw-w64 and tested under Wine.
 # It stops at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -78,6 +79,10 @@ mapfile -t sources < <(find src tests bench tools fuzz -type f \( -name '*.cpp' 
 clang-format --dry-run -Werror "${sources[@]}" ||
     fail "clang-format: the files above differ from .clang-format (fix with clang-format -i)"
 echo "${#sources[@]} files formatted as .clang-format asks"
+
+stage "portable core's includes"
+bash scripts/check-core-headers.sh ||
+    fail "the portable core includes a toolkit's or platform's header (listed above)"
 
 for preset in default asan tsan; do
     stage "$preset: configure and build"

@@ -22,7 +22,7 @@ add_executable(core_tests
     platform/windows/file_system_test.cpp
     platform/windows/threads_test.cpp
 )
-target_link_libraries(core_tests PRIVATE quorvel_core GTest::gmock GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE quorvel_runtime GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(core_tests)
 
 # The dynamic-DNS client on WinINet against the loopback test provider.
@@ -34,7 +34,7 @@ add_executable(ddns_tests
     ddns/public_address_test.cpp
     platform/windows/http_wininet_test.cpp
 )
-target_link_libraries(ddns_tests PRIVATE quorvel_core ws2_32 GTest::gmock GTest::gtest_main)
+target_link_libraries(ddns_tests PRIVATE quorvel_runtime ws2_32 GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(ddns_tests)
 
 # The Win32 front end: the list view's operations, the main window, and the batch run on them.
@@ -45,7 +45,7 @@ add_executable(windows_tests
     ui/windows/update_run_test.cpp
     ui/windows/windows_tests.rc
 )
-target_link_libraries(windows_tests PRIVATE quorvel_windows ws2_32 GTest::gmock GTest::gtest_main)
+target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(windows_tests)
 
 # The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini.
@@ -53,5 +53,5 @@ add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
     support/loopback_http_server.cpp)
 target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
 add_dependencies(quorvel_process_test quorvel)
-target_link_libraries(quorvel_process_test PRIVATE quorvel_windows ws2_32 GTest::gtest_main)
+target_link_libraries(quorvel_process_test PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
 quorvel_windows_tests(quorvel_process_test)

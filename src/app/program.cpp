@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/public_ip.h"
+#include "app/window_system.h"
 #include "platform/file_system.h"
+#include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 
 namespace quorvel {
-
-Text publicIpText;
 
 namespace {
 
@@ -69,6 +71,17 @@ int startProgram(WindowSystem& windowSystem) {
         windowSystem.runMessageLoop();
     }
     return 0;
+}
+
+int finishProgram(int exitCode) {
+    runExitRoutines();
+    // An update run that is still going ends with the process, in the middle of its request if
+    // need be: nothing waits for it, and it no longer reaches the list, which is gone.
+    abortAllHttpFetches();
+    if (runningDetachedThreads() > 0) {
+        endProcessAtOnce(exitCode);
+    }
+    return exitCode;
 }
 
 }  // namespace quorvel

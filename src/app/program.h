@@ -5,20 +5,7 @@
 
 namespace quorvel {
 
-// The machine's public address as the IP-echo endpoint gave it at start-up; empty until then.
-extern Text publicIpText;
-
-// What the program needs from the platform's window system.
-class WindowSystem {
-  public:
-    virtual ~WindowSystem() = default;
-    // Creates the main window invisible, runs its created event, then shows it if it still exists.
-    // Returns whether the window could be created.
-    virtual bool createMainWindow() = 0;
-    virtual bool mainWindowExists() = 0;
-    // Sets the quit-on-last-window flag and runs the UI thread's loop until the quit request.
-    virtual void runMessageLoop() = 0;
-};
+class WindowSystem;
 
 using ExitRoutine = void (*)();
 // Appends the routine to the exit routines unless it is there already.
@@ -37,5 +24,10 @@ Text fatalErrorText(const Text& message);
 
 // The start-up sequence, the message loop, and the exit code of a normal close (always 0).
 int startProgram(WindowSystem& windowSystem);
+
+// The shutdown that follows: runs the exit routines and aborts every fetch in flight. A worker
+// that still runs then could touch what the return from main destroys, so the process ends at once
+// with the code; otherwise the code is returned for main to return.
+int finishProgram(int exitCode);
 
 }  // namespace quorvel

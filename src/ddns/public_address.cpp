@@ -1,7 +1,7 @@
 // The connectivity test and the IP-echo request, run once on the UI thread before the window shows.
 #include "ddns/public_address.h"
 
-#include "app/program.h"
+#include "app/public_ip.h"
 #include "platform/connectivity.h"
 #include "platform/message_box.h"
 

@@ -2,7 +2,7 @@
 #include "ui/editing_commands.h"
 
 #include "accounts/account_row.h"
-#include "app/program.h"
+#include "app/public_ip.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 

@@ -1,11 +1,17 @@
-// The shell's exit routines, its start-up order and its fatal error.
+// The shell's exit routines, its start-up and shutdown order and its fatal error.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <vector>
 
 #include "app/program.h"
+#include "app/public_ip.h"
+#include "app/window_system.h"
 #include "platform/message_box.h"
+#include "platform/threads.h"
 
 namespace quorvel {
 namespace {
@@ -97,6 +103,39 @@ TEST(StartProgramDeathTest, AWindowThatCannotBeCreatedIsFatal) {
             startProgram(windows);
         },
         ::testing::ExitedWithCode(kFatalExitStatus), ::testing::HasSubstr("载入启动窗口失败"));
+}
+
+// In a process of its own, as the fetches stay aborted for the rest of the process.
+TEST(FinishProgramDeathTest, RunsTheExitRoutinesThenReturnsTheCodeWhenNoWorkerRuns) {
+    EXPECT_EXIT(
+        {
+            registerExitRoutine([] { std::fputs("exit routine ran|", stderr); });
+            const int code = finishProgram(3);
+            std::fprintf(stderr, "returned %d", code);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::StrEq("exit routine ran|returned 3"));
+}
+
+// A worker that outlives the window must not meet the destructors that a return from main runs.
+TEST(FinishProgramDeathTest, EndsAtOnceWithTheCodeWhileAWorkerStillRuns) {
+    EXPECT_EXIT(
+        {
+            registerExitRoutine([] { std::fputs("exit routine ran", stderr); });
+            std::promise<void> started;
+            startDetachedThread([&started] {
+                std::promise<void> never;
+                started.set_value();
+                never.get_future().wait();
+            });
+            started.get_future().wait();
+            finishProgram(7);
+            std::fputs("returned", stderr);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), ::testing::StrEq("exit routine ran"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/program.h"
+#include "app/public_ip.h"
 #include "ddns/ddns_test_support.h"
 #include "platform/connectivity.h"
 #include "platform/message_box.h"

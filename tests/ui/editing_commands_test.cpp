@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/program.h"
+#include "app/public_ip.h"
 #include "platform/message_box.h"
 #include "support/box_recorder.h"
 #include "support/memory_account_list.h"

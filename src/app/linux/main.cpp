@@ -9,10 +9,8 @@
 #include "app/linux/terminal_output.h"
 #include "app/program.h"
 #include "ddns/update_state.h"
-#include "platform/http.h"
 #include "platform/linux/gbk.h"
 #include "platform/process.h"
-#include "platform/threads.h"
 #include "ui/linux/qt_window_system.h"
 
 namespace {
@@ -50,10 +48,7 @@ int main(int argc, char** argv) {
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
     if (command != quorvel::HeadlessCommand::Window) {
-        const int exitCode = runWithoutWindow(command);
-        quorvel::runExitRoutines();
-        quorvel::abortAllHttpFetches();
-        return exitCode;
+        return quorvel::finishProgram(runWithoutWindow(command));
     }
     // Before anything else of the window's, so that a logout or a kill during the start-up ends
     // the program too.
@@ -64,13 +59,5 @@ int main(int argc, char** argv) {
     quorvel::installQtMessageBoxes();
 
     quorvel::QtWindowSystem windowSystem;
-    const int exitCode = quorvel::startProgram(windowSystem);
-    quorvel::runExitRoutines();
-    // An update run that is still going ends with the process, in the middle of its request if
-    // need be: nothing waits for it, and it no longer reaches the list, which is gone.
-    quorvel::abortAllHttpFetches();
-    if (quorvel::runningDetachedThreads() > 0) {
-        quorvel::endProcessAtOnce(exitCode);
-    }
-    return exitCode;
+    return quorvel::finishProgram(quorvel::startProgram(windowSystem));
 }

@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "app/program.h"
+#include "app/window_system.h"
 #include "ui/linux/main_window.h"
 
 namespace quorvel {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/program.h"
+#include "app/window_system.h"
 #include "ui/windows/main_window.h"
 
 namespace quorvel {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
+#include "app/public_ip.h"
 #include "platform/connectivity.h"
 #include "platform/linux/gbk.h"
 #include "platform/message_box.h"

@@ -22,6 +22,7 @@
 #include "accounts/account_file.h"
 #include "accounts/account_row.h"
 #include "app/program.h"
+#include "app/public_ip.h"
 #include "platform/message_box.h"
 #include "support/box_recorder.h"
 #include "support/refused_port.h"
