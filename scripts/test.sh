@@ -22,6 +22,16 @@ fail() {
     exit 1
 }
 
+# Configures one build quietly; its log is shown only when it fails.
+configure() {
+    local name=$1
+    shift
+    cmake "$@" >"$logs/configure-$name.log" 2>&1 || {
+        cat "$logs/configure-$name.log"
+        fail "cmake $*: configure"
+    }
+}
+
 stage() {
     echo
     echo "==== $* ($((SECONDS - started)) s)"
@@ -86,10 +96,7 @@ bash scripts/check-core-headers.sh ||
 
 for preset in default asan tsan; do
     stage "$preset: configure and build"
-    cmake --preset "$preset" >"$logs/configure-$preset.log" 2>&1 || {
-        cat "$logs/configure-$preset.log"
-        fail "cmake --preset $preset: configure"
-    }
+    configure "$preset" --preset "$preset"
     cmake --build --preset "$preset" -j2 || fail "cmake --build --preset $preset: build"
     stage "$preset: tests"
     run_ctest "$preset" -j2
@@ -104,18 +111,12 @@ done
 # A packager's build: the plain Release configuration, where warnings are not errors. It must
 # build whatever a new compiler warns about.
 stage "plain release build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >"$logs/configure-release.log" 2>&1 || {
-    cat "$logs/configure-release.log"
-    fail "cmake -S . -B build/release: configure"
-}
+configure release -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j2 || fail "cmake --build build/release: the plain release build"
 
 # The parsers under coverage-guided fuzzing, each for a bounded time.
 stage "fuzz: configure and build"
-cmake --preset fuzz >"$logs/configure-fuzz.log" 2>&1 || {
-    cat "$logs/configure-fuzz.log"
-    fail "cmake --preset fuzz: configure"
-}
+configure fuzz --preset fuzz
 cmake --build --preset fuzz -j2 || fail "cmake --build --preset fuzz: build"
 stage "fuzz: each target for $fuzz_seconds s"
 for target in url_fuzz account_file_fuzz verdict_fuzz state_file_fuzz; do
@@ -124,10 +125,7 @@ done
 
 # The Windows build, cross-compiled, and its tests under Wine on a display of their own.
 stage "windows: configure and build"
-cmake --preset windows >"$logs/configure-windows.log" 2>&1 || {
-    cat "$logs/configure-windows.log"
-    fail "cmake --preset windows: configure"
-}
+configure windows --preset windows
 cmake --build --preset windows -j2 || fail "cmake --build --preset windows: build"
 stage "windows: tests under Wine"
 windows_started=$SECONDS

@@ -157,6 +157,17 @@ class Program {
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
     HWND messageBox() const { return topLevel("#32770"); }
 
+    // Waits until a message box is shown, and returns it. A box gets its title and text while it
+    // is set up, before it is shown.
+    HWND shownMessageBox() const {
+        HWND box = nullptr;
+        waitFor([&] {
+            box = messageBox();
+            return box != nullptr && ::IsWindowVisible(box);
+        });
+        return box != nullptr && ::IsWindowVisible(box) ? box : nullptr;
+    }
+
     // Waits until the main window is shown, and returns it.
     HWND shownMainWindow() const {
         HWND window = nullptr;
@@ -234,16 +245,10 @@ TEST(QuorvelProcess, OfflineStartShowsTheBoxBeforeTheWindowAndEscSavesTheFileAsL
     Program program(installation, offline.hostPort());
     ASSERT_TRUE(program.started());
 
-    HWND box = nullptr;
-    // A box gets its title and text while it is set up, before it is shown.
-    ASSERT_TRUE(waitFor([&] {
-        box = program.messageBox();
-        return box != nullptr && ::IsWindowVisible(box);
-    }));
+    const HWND box = program.shownMessageBox();
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(windowText(box), "信息：");
-    char text[256] = "";
-    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "未与互联网连接！");
+    EXPECT_EQ(boxText(box), "未与互联网连接！");
     // The window exists already, with the file loaded, but is shown only after the box.
     const HWND hidden = program.mainWindow();
     ASSERT_NE(hidden, nullptr);
@@ -352,15 +357,10 @@ TEST(QuorvelProcess, AddRefusesATextTheFileCannotHoldWithABoxAndAddsNothing) {
     typeInto(main, "编辑框_密码", "ab|cd");
     typeInto(main, "编辑框_域名", "new.example.net");
     click(main, "按钮1");
-    HWND box = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        box = program.messageBox();
-        return box != nullptr && ::IsWindowVisible(box);
-    }));
+    const HWND box = program.shownMessageBox();
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(windowText(box), "信息：");
-    char text[256] = "";
-    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "用户名、密码、域名和IP不能含有“|”或控制字符！");
+    EXPECT_EQ(boxText(box), "用户名、密码、域名和IP不能含有“|”或控制字符！");
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_TRUE(waitFor([&] { return program.messageBox() == nullptr; }));
     EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 1);

@@ -28,6 +28,11 @@ inline std::string windowText(HWND window) {
     return std::string(text.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
 }
 
+// The text of a standard message box: its static control has the id 0xFFFF.
+inline std::string boxText(HWND box) {
+    return windowText(GetDlgItem(box, 0xFFFF));
+}
+
 inline std::string className(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
