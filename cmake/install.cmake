@@ -1,6 +1,6 @@
 # What `cmake --install` puts on a Linux system, and the Debian package that cpack makes of it:
-# the program, its desktop entry, its icon in the hicolor theme and the systemd user units of the
-# unattended run. Nothing else (no tests, no test libraries) is installed.
+# the program and its window's module, its desktop entry, its icon in the hicolor theme and the
+# systemd user units of the unattended run. Nothing else (no tests, no test libraries) is installed.
 include(GNUInstallDirs)
 
 # The icon is drawn in code; the build writes it out as PNG files, so the installed icon is always
@@ -22,6 +22,7 @@ add_custom_command(OUTPUT ${QUORVEL_ICONS}
 add_custom_target(quorvel_icons ALL DEPENDS ${QUORVEL_ICONS})
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel_window LIBRARY DESTINATION ${QUORVEL_WINDOW_MODULE_DIR})
 install(FILES dist/linux/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${QUORVEL_ICON_FOLDER} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 # lib/systemd/user beneath the prefix, where systemd looks for the units of packages.

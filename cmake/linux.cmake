@@ -4,10 +4,12 @@
 find_package(CURL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(quorvel_platform_linux STATIC
+    src/platform/linux/encoding.cpp
     src/platform/linux/file_system.cpp
     src/platform/linux/process.cpp
     src/platform/linux/connectivity.cpp
     src/platform/linux/http_curl.cpp
+    src/platform/linux/termination_signals.cpp
     src/platform/linux/threads.cpp
 )
 target_include_directories(quorvel_platform_linux PUBLIC src)
@@ -37,9 +39,27 @@ add_library(quorvel_qt STATIC
 target_link_libraries(quorvel_qt PUBLIC quorvel_runtime Qt6::Widgets)
 quorvel_warnings(quorvel_qt)
 
-add_executable(quorvel src/app/linux/main.cpp src/app/linux/terminal_output.cpp)
-target_link_libraries(quorvel PRIVATE quorvel_qt)
-target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
+# The program is an executable without Qt, which runs the unattended update itself and loads the
+# window from a module of its own, so a scheduler's run starts in milliseconds. The module holds its
+# own copy of the static libraries, all of it hidden but its entry.
+include(GNUInstallDirs)
+set(QUORVEL_WINDOW_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quorvel)
+file(RELATIVE_PATH QUORVEL_WINDOW_MODULE_FROM_BIN
+     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${QUORVEL_WINDOW_MODULE_DIR})
+add_library(quorvel_window MODULE src/app/linux/window_main.cpp)
+set_target_properties(quorvel_window PROPERTIES
+    PREFIX "" OUTPUT_NAME quorvel-window CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(quorvel_window PRIVATE quorvel_qt)
+target_link_options(quorvel_window PRIVATE "LINKER:--exclude-libs,ALL")
+quorvel_warnings(quorvel_window)
+
+add_executable(quorvel
+    src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/window_module.cpp)
+target_link_libraries(quorvel PRIVATE quorvel_runtime ${CMAKE_DL_LIBS})
+target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
+                           QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}")
+# Whatever builds the program builds its window too.
+add_dependencies(quorvel quorvel_window)
 quorvel_warnings(quorvel)
 
 # Writes the icon above into the Windows build's icon file (run by hand when the icon changes).

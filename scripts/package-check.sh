@@ -38,6 +38,7 @@ echo "package: $(basename "$package")"
 # What is in it: these files and the folders above them, nothing else.
 expected_files=(
     ./usr/bin/quorvel
+    ./usr/lib/quorvel/quorvel-window.so
     ./usr/lib/systemd/user/quorvel-update.service
     ./usr/lib/systemd/user/quorvel-update.timer
     ./usr/share/applications/quorvel.desktop
@@ -48,7 +49,7 @@ expected_files=(
 actual_files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sort)
 if [[ "$actual_files" != "$(printf '%s\n' "${expected_files[@]}" | sort)" ]]; then
     echo "$actual_files"
-    fail "the package holds other files than the program, its desktop entry, icons and units"
+    fail "the package holds other files than the program, its window, desktop entry, icons and units"
 fi
 
 depends=$(dpkg-deb -f "$package" Depends)
@@ -112,6 +113,17 @@ if ! version=$(cd "$scratch" && timeout 30 "$program" --version 2>/dev/null) || 
     fail "the installed quorvel --version printed nothing"
 fi
 echo "quorvel --version: $version"
+
+# The installed window: with no display its module loads, and Qt's failure to reach a display is
+# the window's own fatal error, not a module that cannot be found or loaded.
+status=0
+(cd "$scratch" && timeout 30 "$program" >/dev/null 2>"$scratch/window.err") || status=$?
+if [[ $status -ne 255 ]] || ! grep -q '载入启动窗口失败' "$scratch/window.err" ||
+    grep -q 'quorvel-window.so' "$scratch/window.err"; then
+    cat "$scratch/window.err"
+    fail "the installed window did not load its module (exit code $status)"
+fi
+echo "the installed window loads its module"
 
 mkdir -p "$XDG_CONFIG_HOME/quorvel"
 printf 'ci|secret|ci.example.org|\r\n' >"$XDG_CONFIG_HOME/quorvel/peizhi.ini"

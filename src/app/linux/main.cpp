@@ -1,36 +1,17 @@
-// The program's entry on Linux: the Qt application around the portable start-up and shutdown.
-#include <QApplication>
-
-#include <cstdio>
+// The program's entry on Linux: the run without a window, or the window from its module. This
+// executable links no toolkit, so a scheduler's run loads nothing it does not use.
 #include <vector>
 
 #include "accounts/account_file.h"
 #include "app/headless_update.h"
 #include "app/linux/terminal_output.h"
+#include "app/linux/window_module.h"
 #include "app/program.h"
 #include "ddns/update_state.h"
-#include "platform/linux/gbk.h"
-#include "platform/process.h"
-#include "ui/linux/qt_window_system.h"
 
 namespace {
 
-QtMessageHandler qtDefaultHandler = nullptr;
-
-// Without a display Qt would abort with a core dump; the program reports its fatal error instead,
-// on standard error since no box can be shown, and ends with exit code -1.
-void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtFatalMsg) {
-        qtDefaultHandler(type, context, text);
-        return;
-    }
-    const std::string report =
-        quorvel::textToUtf8(quorvel::fatalErrorText(quorvel::kMainWindowFailedMessage));
-    std::fputs(report.c_str(), stderr);
-    quorvel::endProcessAtOnce(-1);
-}
-
-// The run without a window: no toolkit object is created, so no display is ever needed.
+// The run without a window: no display is ever needed.
 int runWithoutWindow(quorvel::HeadlessCommand command) {
     quorvel::TerminalOutput output;
     quorvel::HeadlessSettings settings;
@@ -50,14 +31,5 @@ int main(int argc, char** argv) {
     if (command != quorvel::HeadlessCommand::Window) {
         return quorvel::finishProgram(runWithoutWindow(command));
     }
-    // Before anything else of the window's, so that a logout or a kill during the start-up ends
-    // the program too.
-    quorvel::handleTerminationSignals();
-    qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
-    QApplication application(argc, argv);
-    qInstallMessageHandler(qtDefaultHandler);
-    quorvel::installQtMessageBoxes();
-
-    quorvel::QtWindowSystem windowSystem;
-    return quorvel::finishProgram(quorvel::startProgram(windowSystem));
+    return quorvel::runWindowModule(argc, argv);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/linux/gbk.h"
+#include "platform/linux/encoding.h"
 
 namespace quorvel {
 

@@ -11,7 +11,5 @@ namespace quorvel {
 
 QString textToQString(const Text& text);
 Text qStringToText(const QString& string);
-// The text in the locale's encoding (UTF-8 here), for the terminal.
-std::string textToUtf8(const Text& text);
 
 }  // namespace quorvel

@@ -21,11 +21,6 @@ class QtWindowSystem final : public WindowSystem {
     bool terminated_ = false;  // closed by a signal: not to be shown or looped on
 };
 
-// From now on SIGTERM, SIGHUP and SIGINT end the program with exit code 0: at once while no window
-// has been shown, since there is nothing to save yet; afterwards by closing the main window as its
-// close button does.
-void handleTerminationSignals();
-
 // Shows message boxes with QMessageBox from now on.
 void installQtMessageBoxes();
 

@@ -264,11 +264,16 @@ class VirtualDisplay {
     std::string name_;
 };
 
-// The test's folder with a copy of the program in it, so that peizhi.ini is the folder's.
+// The test's folder with a copy of the program and its window's module in it, so that peizhi.ini is
+// the folder's.
 class Installation {
   public:
-    Installation() { std::filesystem::copy_file(QUORVEL_EXECUTABLE, program()); }
+    Installation() {
+        std::filesystem::copy_file(QUORVEL_EXECUTABLE, program());
+        std::filesystem::copy_file(QUORVEL_WINDOW_MODULE, windowModule());
+    }
     std::string program() const { return dir_.file("quorvel"); }
+    std::string windowModule() const { return dir_.file("quorvel-window.so"); }
     std::string accountFile() const { return dir_.file("peizhi.ini"); }
     const TempDir& dir() const { return dir_; }
     // Words put before the program on its command line, such as setpriv to run it as another user.

@@ -180,5 +180,24 @@ TEST(QuorvelProcess, WithoutADisplayItReportsTheFatalErrorAndEndsWith255) {
     EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
 }
 
+// The executable copied without the module that holds its window: the window cannot load, which
+// is reported as such, even with a display, and the file stays as it was.
+TEST(QuorvelProcess, WithoutItsWindowModuleItReportsTheFatalErrorAndEndsWith255) {
+    Installation installation;
+    writeFileBytes(installation.accountFile(), kCraftedFile);
+    std::filesystem::remove(installation.windowModule());
+    VirtualDisplay display(installation.dir());
+    ASSERT_FALSE(display.name().empty());
+
+    const auto program = installation.start(display.name());
+    const auto status = program->waitForExit();
+
+    EXPECT_TRUE(exitedWith(status, 255)) << describe(status) << "\n" << installation.errors();
+    const std::string errors = installation.errors();
+    EXPECT_NE(errors.find(u8(u8"错误信息：载入启动窗口失败")), std::string::npos) << errors;
+    EXPECT_NE(errors.find("quorvel-window.so"), std::string::npos) << errors;
+    EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -1,0 +1,45 @@
+// The window program on Linux, the window module's entry: the Qt application around the portable
+// start-up and shutdown.
+#include <QApplication>
+
+#include <cstdio>
+#include <type_traits>
+
+#include "app/linux/window_module.h"
+#include "app/program.h"
+#include "platform/linux/encoding.h"
+#include "platform/linux/termination_signals.h"
+#include "platform/process.h"
+#include "ui/linux/qt_window_system.h"
+
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Without a display Qt would abort with a core dump; the program reports its fatal error instead,
+// on standard error since no box can be shown, and ends with exit code -1.
+void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        qtDefaultHandler(type, context, text);
+        return;
+    }
+    const std::string report =
+        quorvel::textToUtf8(quorvel::fatalErrorText(quorvel::kMainWindowFailedMessage));
+    std::fputs(report.c_str(), stderr);
+    quorvel::endProcessAtOnce(-1);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(&quorvelRunWindow), quorvel::WindowEntry>);
+    // The module has a state of its own; its handler takes over from the executable's.
+    quorvel::handleTerminationSignals();
+    qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(qtDefaultHandler);
+    quorvel::installQtMessageBoxes();
+
+    quorvel::QtWindowSystem windowSystem;
+    return quorvel::finishProgram(quorvel::startProgram(windowSystem));
+}
