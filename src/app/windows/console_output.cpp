@@ -56,16 +56,16 @@ ConsoleOutput::ConsoleOutput() {
     out_ = {isUsable(out) ? out : nullptr, isUsable(out) && isConsole(out)};
     err_ = {isUsable(err) ? err : nullptr, isUsable(err) && isConsole(err)};
     // Attached even when both streams were redirected, so that the bytes follow the code page of
-    // the console that the user reads them in.
-    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        consoleOutput_ =
-            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (consoleOutput_ != INVALID_HANDLE_VALUE) {
-            for (Stream* stream : {&out_, &err_}) {
-                if (stream->handle == nullptr) {
-                    *stream = {consoleOutput_, true};
-                }
+    // the console that the user reads them in. A program that was given a console already (Wine
+    // gives a console's to its GUI children) cannot attach, but has one all the same.
+    ::AttachConsole(ATTACH_PARENT_PROCESS);
+    consoleOutput_ =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (consoleOutput_ != INVALID_HANDLE_VALUE) {
+        for (Stream* stream : {&out_, &err_}) {
+            if (stream->handle == nullptr) {
+                *stream = {consoleOutput_, true};
             }
         }
     }
