@@ -431,6 +431,7 @@ std::string utf8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
 }
 
+// Whether the process has a top-level window, shown or hidden.
 bool hasTopLevelWindow(DWORD processId) {
     struct Search {
         DWORD processId;
