@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -476,9 +478,17 @@ class PipeCapture {
             char buffer[4096];
             DWORD count = 0;
             while (::ReadFile(read_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+                std::lock_guard lock(mutex_);
                 bytes_.append(buffer, count);
+                arrived_.notify_all();
             }
         });
+    }
+    // Waits, within the bound, until what has arrived so far starts with the bytes.
+    bool waitForStart(const std::string& start) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::milliseconds(kWaitBoundMs),
+                                 [&] { return bytes_.starts_with(start); });
     }
     // Everything that was written, once the program has ended.
     std::string bytes() {
@@ -499,6 +509,8 @@ class PipeCapture {
     HANDLE read_ = nullptr;
     HANDLE write_ = nullptr;
     std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
     std::string bytes_;
 };
 
@@ -547,6 +559,7 @@ class HeadlessRun : public ::testing::Test {
         const std::size_t before = internet_.requests().size();
         PipeCapture out;
         PipeCapture err;
+        output_ = &out;
         HeadlessOutcome outcome;
         PROCESS_INFORMATION process{};
         if (start(arguments, proxy, redirected ? out.writeEnd() : nullptr,
@@ -561,6 +574,7 @@ class HeadlessRun : public ::testing::Test {
         }
         outcome.out = out.bytes();
         outcome.err = err.bytes();
+        output_ = nullptr;
         const std::vector<std::string> all = internet_.requests();
         for (std::size_t i = before; i < all.size(); ++i) {
             outcome.requests.push_back(all[i].substr(0, all[i].find(" HTTP/")));
@@ -626,6 +640,7 @@ class HeadlessRun : public ::testing::Test {
     Installation installation_;
     LoopbackHttpServer internet_;
     std::atomic<DWORD> processId_{0};
+    std::atomic<PipeCapture*> output_{nullptr};  // the standard output of the run under way
     std::atomic<bool> windowSeen_{false};
 };
 
@@ -840,6 +855,26 @@ TEST_F(HeadlessRun, LinesReachTheConsoleItWasStartedFromWhateverItsCodePage) {
                                   L"office.example.org 域名IP和你外网IP已同步!",
                                   L"测试.example.net 更新成功!",
                               }));
+}
+
+TEST_F(HeadlessRun, EachAccountsLineIsOutBeforeTheNextRequestIsAnswered) {
+    const std::string firstLines =
+        "home.example.net 更新成功!\r\noffice.example.org 域名IP和你外网IP已同步!\r\n";
+    std::atomic<bool> outBeforeLastAnswer{false};
+    internet_.answer([&](const std::string& request) {
+        if (request.starts_with(kTest + " ")) {
+            outBeforeLastAnswer = output_.load()->waitForStart(firstLines);
+            return httpReply(200, "good 192.0.2.30");
+        }
+        if (request.starts_with(kEcho + " ")) {
+            return httpReply(200, "203.0.113.7");
+        }
+        return httpReply(200, request.starts_with(kOffice) ? "nochg 203.0.113.7" : "good");
+    });
+    const HeadlessOutcome outcome = run("--update");
+    EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+    EXPECT_TRUE(outBeforeLastAnswer) << outcome.out;
+    EXPECT_EQ(outcome.out, firstLines + "测试.example.net 更新成功!\r\n");
 }
 
 }  // namespace
