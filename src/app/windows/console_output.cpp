@@ -2,6 +2,8 @@
 // with one system call, so each account's line is out as soon as it is known.
 #include "app/windows/console_output.h"
 
+#include <string>
+
 namespace quorvel {
 
 namespace {
@@ -24,8 +26,7 @@ bool isUsable(HANDLE handle) {
     return ::GetFileType(handle) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
 }
 
-}  // namespace
-
+// The GBK text as UTF-16.
 std::wstring gbkToUtf16(const Text& text) {
     if (text.empty()) {
         return {};
@@ -37,6 +38,8 @@ std::wstring gbkToUtf16(const Text& text) {
     return wide;
 }
 
+// The GBK text in the code page; a character that the code page lacks becomes its default
+// character.
 std::string gbkToCodePage(const Text& text, UINT codePage) {
     const std::wstring wide = gbkToUtf16(text);
     if (wide.empty()) {
@@ -49,6 +52,8 @@ std::string gbkToCodePage(const Text& text, UINT codePage) {
     ::WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
     return bytes;
 }
+
+}  // namespace
 
 ConsoleOutput::ConsoleOutput() {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);

@@ -4,16 +4,14 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "app/headless_update.h"
 
 namespace quorvel {
 
 class ConsoleOutput final : public HeadlessOutput {
   public:
-    // Takes the standard handles as they were handed over, and attaches to the parent's console
-    // (a GUI-subsystem program has none of its own) for whatever has no handle.
+    // Takes the standard handles as they were handed over; a stream that was handed none goes to
+    // the parent's console, which it attaches to (a GUI-subsystem program has none of its own).
     ConsoleOutput();
     ~ConsoleOutput() override;
     ConsoleOutput(const ConsoleOutput&) = delete;
@@ -35,11 +33,5 @@ class ConsoleOutput final : public HeadlessOutput {
     HANDLE consoleOutput_ = INVALID_HANDLE_VALUE;  // opened here, closed here
     UINT codePage_ = CP_ACP;                       // of the bytes to a file or pipe
 };
-
-// The GBK text as UTF-16.
-std::wstring gbkToUtf16(const Text& text);
-// The GBK text in the code page; a character that the code page lacks becomes its default
-// character.
-std::string gbkToCodePage(const Text& text, UINT codePage);
 
 }  // namespace quorvel
