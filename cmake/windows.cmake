@@ -34,8 +34,11 @@ add_library(quorvel_win32 STATIC
 target_link_libraries(quorvel_win32 PUBLIC quorvel_runtime comctl32 gdi32 user32)
 quorvel_warnings(quorvel_win32)
 
-add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/quorvel.rc)
+# One GUI-subsystem program: with arguments it runs without a window on its parent's console.
+add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/console_output.cpp
+    src/app/windows/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_win32)
+target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
 # The file that users copy carries no debug information: 0.3 MB instead of 3.8 MB.
 target_link_options(quorvel PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)

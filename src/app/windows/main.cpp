@@ -1,11 +1,47 @@
 // The program's entry on Windows: the Win32 window system around the portable start-up and
-// shutdown.
+// shutdown, or, with arguments, the headless run on the console it was started from.
 #include <windows.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "accounts/account_file.h"
+#include "app/headless_update.h"
 #include "app/program.h"
+#include "app/windows/console_output.h"
+#include "ddns/update_state.h"
 #include "ui/windows/win32_window_system.h"
 
+namespace {
+
+// The arguments as the C runtime split them, in the ANSI code page like every text of the core:
+// the options are ASCII, and an argument that is none of them is refused without being shown.
+std::vector<quorvel::Text> commandLineArguments() {
+    std::vector<quorvel::Text> arguments;
+    for (int i = 1; i < __argc; ++i) {
+        arguments.emplace_back(__argv[i]);
+    }
+    return arguments;
+}
+
+// The run without a window: no window class, window or message box handler exists.
+int runWithoutWindow(quorvel::HeadlessCommand command) {
+    quorvel::ConsoleOutput output;
+    quorvel::HeadlessSettings settings;
+    settings.accountFile = quorvel::accountFilePath();
+    settings.stateFile = quorvel::stateFilePathFor(settings.accountFile);
+    settings.version = QUORVEL_VERSION;
+    return quorvel::runHeadless(command, settings, output);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const quorvel::HeadlessCommand command =
+        quorvel::parseHeadlessArguments(commandLineArguments());
+    if (command != quorvel::HeadlessCommand::Window) {
+        return quorvel::finishProgram(runWithoutWindow(command));
+    }
     quorvel::installWin32MessageBoxes();
     int exitCode = 0;
     {

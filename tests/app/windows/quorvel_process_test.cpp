@@ -7,11 +7,15 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/loopback_http_server.h"
@@ -85,21 +89,27 @@ class Installation {
     std::string folder_;
 };
 
+// This process's environment block with the HTTP proxy set to the host and port.
+std::string environmentWithProxy(const std::string& proxy) {
+    std::string environment;
+    for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
+         entry += std::strlen(entry) + 1) {
+        const std::string variable = entry;
+        if (!variable.starts_with("http_proxy=") && !variable.starts_with("no_proxy=")) {
+            environment += variable + '\0';
+        }
+    }
+    environment += "http_proxy=http://" + proxy + '\0';
+    environment += '\0';
+    return environment;
+}
+
 // The started program, killed at the end of the test if it is still running.
 class Program {
   public:
     // Starts the program with the HTTP proxy set to the host and port.
     Program(const Installation& installation, const std::string& proxy) {
-        std::string environment;
-        for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
-             entry += std::strlen(entry) + 1) {
-            const std::string variable = entry;
-            if (!variable.starts_with("http_proxy=") && !variable.starts_with("no_proxy=")) {
-                environment += variable + '\0';
-            }
-        }
-        environment += "http_proxy=http://" + proxy + '\0';
-        environment += '\0';
+        std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         std::string commandLine = "\"" + installation.program() + "\"";
@@ -391,6 +401,480 @@ TEST(QuorvelProcess, AFileHeldOpenByAnotherProgramAtTheStartIsNotReplacedAtTheCl
     pressEsc(main);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|home.example.net|\r\n");
+}
+
+// "quorvel.exe --update" as Task Scheduler or a user at cmd starts it: no window, its lines on
+// the standard output and error that it was handed, its outcome in the exit code.
+
+// The accounts of the headless runs: a user name in GBK, a password holding a GBK character whose
+// second byte is "|", an account that leaves its address to the provider, a line that names no
+// account, and a last line without its end.
+const std::string kAccounts =
+    "张三|mi\x81\x7Cma|home.example.net|192.0.2.10\r\n"
+    "li|pw2|office.example.org|\r\n"
+    "short|line\r\n"
+    "李四|pw3|测试.example.net|192.0.2.30";
+// No output ever holds one of them.
+const std::vector<std::string> kSecrets = {"张三", "mi\x81\x7Cma", "pw2", "李四", "pw3"};
+
+const std::string kProbe = "GET http://www.baidu.com:80/";
+const std::string kEcho = "GET http://members.3322.org:80/dyndns/getip";
+const std::string kHome =
+    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=home.example.net"
+    "&myip=192.0.2.10&wildcard=OFF";
+const std::string kOffice =
+    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=office.example.org"
+    "&myip=&wildcard=OFF";
+const std::string kTest =
+    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=测试.example.net"
+    "&myip=192.0.2.30&wildcard=OFF";
+
+std::string utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+// Whether the process has a top-level window, shown or hidden.
+bool hasTopLevelWindow(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        bool found;
+    } search{processId, false};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            s->found = owner == s->processId;
+            return s->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A pipe whose reading end this process drains on a thread of its own, so that the program never
+// waits on a full pipe.
+class PipeCapture {
+  public:
+    PipeCapture() {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        ::CreatePipe(&read_, &write_, &inheritable, 0);
+        ::SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    }
+    ~PipeCapture() {
+        closeWriteEnd();
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        ::CloseHandle(read_);
+    }
+    PipeCapture(const PipeCapture&) = delete;
+    PipeCapture& operator=(const PipeCapture&) = delete;
+
+    HANDLE writeEnd() const { return write_; }
+    // Once the program holds its copy of the writing end, the pipe ends when the program does.
+    void startReading() {
+        closeWriteEnd();
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            DWORD count = 0;
+            while (::ReadFile(read_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+                std::lock_guard lock(mutex_);
+                bytes_.append(buffer, count);
+                arrived_.notify_all();
+            }
+        });
+    }
+    // Waits, within the bound, until what has arrived so far starts with the bytes.
+    bool waitForStart(const std::string& start) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::milliseconds(kWaitBoundMs),
+                                 [&] { return bytes_.starts_with(start); });
+    }
+    // Everything that was written, once the program has ended.
+    std::string bytes() {
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        return bytes_;
+    }
+
+  private:
+    void closeWriteEnd() {
+        if (write_ != nullptr) {
+            ::CloseHandle(write_);
+            write_ = nullptr;
+        }
+    }
+
+    HANDLE read_ = nullptr;
+    HANDLE write_ = nullptr;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string bytes_;
+};
+
+struct HeadlessOutcome {
+    std::optional<DWORD> exitCode;
+    std::string out;
+    std::string err;
+    std::vector<std::string> requests;  // of this run, up to the protocol version
+};
+
+class HeadlessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeFileBytes(installation_.accountFile(), kAccounts);
+        answer("203.0.113.7", "good 203.0.113.7");
+    }
+    void TearDown() override {
+        EXPECT_FALSE(windowSeen_) << "a top-level window of the program appeared";
+    }
+
+    // The provider's answers: the echo, and the update's unless the account is office's, which is
+    // always in sync. While the program waits for an answer, its windows are looked for: any that
+    // its start created would be there.
+    void answer(const std::string& echo, const std::string& update, int status = 200) {
+        internet_.answer([this, echo, update, status](const std::string& request) {
+            if (hasTopLevelWindow(processId_)) {
+                windowSeen_ = true;
+            }
+            if (request.starts_with(kEcho + " ")) {
+                return httpReply(200, echo);
+            }
+            if (request.starts_with(kOffice.substr(0, kOffice.find("&myip")))) {
+                return httpReply(status, status == 200 ? "nochg 203.0.113.7" : update);
+            }
+            if (request.starts_with("GET http://members.3322.org:80/dyndns/update?")) {
+                return httpReply(status, update);
+            }
+            return httpReply(200, "<html>home page</html>");
+        });
+    }
+
+    // Runs the program to its end with the arguments, its output into pipes, through the proxy.
+    // Without redirection the program gets no standard handles, as when it is typed at cmd.
+    HeadlessOutcome run(const std::string& arguments, const std::string& proxy,
+                        bool redirected = true) {
+        const std::size_t before = internet_.requests().size();
+        PipeCapture out;
+        PipeCapture err;
+        output_ = &out;
+        HeadlessOutcome outcome;
+        PROCESS_INFORMATION process{};
+        if (start(arguments, proxy, redirected ? out.writeEnd() : nullptr,
+                  redirected ? err.writeEnd() : nullptr, process)) {
+            out.startReading();
+            err.startReading();
+            outcome.exitCode = waitWatchingWindows(process);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        } else {
+            ADD_FAILURE() << "the program did not start: " << ::GetLastError();
+        }
+        outcome.out = out.bytes();
+        outcome.err = err.bytes();
+        output_ = nullptr;
+        const std::vector<std::string> all = internet_.requests();
+        for (std::size_t i = before; i < all.size(); ++i) {
+            outcome.requests.push_back(all[i].substr(0, all[i].find(" HTTP/")));
+        }
+        for (const std::string& secret : kSecrets) {
+            EXPECT_EQ(outcome.out.find(secret), std::string::npos) << outcome.out;
+            EXPECT_EQ(outcome.err.find(secret), std::string::npos) << outcome.err;
+        }
+        EXPECT_EQ(readFileBytes(installation_.accountFile()), kAccounts);
+        return outcome;
+    }
+    HeadlessOutcome run(const std::string& arguments) {
+        return run(arguments, internet_.hostPort());
+    }
+
+    // Started suspended, so that the provider knows the process before its first request.
+    bool start(const std::string& arguments, const std::string& proxy, HANDLE out, HANDLE err,
+               PROCESS_INFORMATION& process) {
+        std::string environment = environmentWithProxy(proxy);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::string commandLine = "\"" + installation_.program() + "\" " + arguments;
+        if (!::CreateProcessA(installation_.program().c_str(), commandLine.data(), nullptr, nullptr,
+                              TRUE, CREATE_SUSPENDED, environment.data(), nullptr, &startup,
+                              &process)) {
+            return false;
+        }
+        processId_ = process.dwProcessId;
+        ::ResumeThread(process.hThread);
+        return true;
+    }
+
+    // The exit code, once the program has ended within the bound; it is killed otherwise.
+    std::optional<DWORD> waitWatchingWindows(const PROCESS_INFORMATION& process) {
+        const auto limit =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+        while (::WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+            if (hasTopLevelWindow(process.dwProcessId)) {
+                windowSeen_ = true;
+            }
+            if (std::chrono::steady_clock::now() > limit) {
+                ::TerminateProcess(process.hProcess, 99);
+                ::WaitForSingleObject(process.hProcess, kWaitBoundMs);
+                return std::nullopt;
+            }
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+
+    std::string stateFile() const {
+        return installation_.accountFile().substr(0, installation_.accountFile().rfind('\\')) +
+               "\\quorvel-state.txt";
+    }
+    bool hasStateFile() const {
+        return ::GetFileAttributesA(stateFile().c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    Installation installation_;
+    LoopbackHttpServer internet_;
+    std::atomic<DWORD> processId_{0};
+    std::atomic<PipeCapture*> output_{nullptr};  // the standard output of the run under way
+    std::atomic<bool> windowSeen_{false};
+};
+
+TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
+    const HeadlessOutcome first = run("--update");
+    EXPECT_EQ(first.exitCode, 0u) << first.err;
+    EXPECT_EQ(first.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(first.out,
+              "home.example.net 更新成功!\r\n"
+              "office.example.org 域名IP和你外网IP已同步!\r\n"
+              "测试.example.net 更新成功!\r\n");
+    EXPECT_EQ(first.err, "");
+    // Beside peizhi.ini: domain, user name, address and time of each confirmation.
+    const std::string state = readFileBytes(stateFile());
+    EXPECT_TRUE(
+        state.starts_with("quorvel-state 1\nhome.example.net\x1F张三\x1F"
+                          "192.0.2.10\x1F"))
+        << state;
+    EXPECT_NE(state.find("\noffice.example.org\x1Fli\x1F"
+                         "203.0.113.7\x1F"),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(state.find("pw2"), std::string::npos) << state;
+
+    const HeadlessOutcome second = run("--update");
+    EXPECT_EQ(second.exitCode, 0u) << second.err;
+    EXPECT_EQ(second.requests, (std::vector<std::string>{kProbe, kEcho}));
+    EXPECT_EQ(second.out,
+              "home.example.net IP未变化\r\n"
+              "office.example.org IP未变化\r\n"
+              "测试.example.net IP未变化\r\n");
+
+    answer("198.51.100.4", "good 198.51.100.4");
+    const HeadlessOutcome moved = run("--update");
+    EXPECT_EQ(moved.exitCode, 0u) << moved.err;
+    EXPECT_EQ(moved.requests, (std::vector<std::string>{kProbe, kEcho, kOffice}));
+    EXPECT_EQ(moved.out,
+              "home.example.net IP未变化\r\n"
+              "office.example.org 域名IP和你外网IP已同步!\r\n"
+              "测试.example.net IP未变化\r\n");
+
+    const HeadlessOutcome forced = run("--update --force");
+    EXPECT_EQ(forced.exitCode, 0u) << forced.err;
+    EXPECT_EQ(forced.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+
+    writeFileBytes(stateFile(), "quorvel-state 1\nhome.example.net\x1F");  // cut short
+    const HeadlessOutcome damaged = run("--update");
+    EXPECT_EQ(damaged.exitCode, 0u) << damaged.err;
+    EXPECT_EQ(damaged.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+}
+
+TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
+    const std::string usage =
+        "无法识别的参数\r\n用法: quorvel [--update [--force] | --help | --version]\r\n";
+    const struct {
+        const char* name;
+        std::string arguments;
+        bool online;
+        int updateStatus;  // of the provider's answers to updates
+        DWORD exitCode;
+        std::vector<std::string> requests;
+        std::string out;                   // how standard output starts
+        std::string err;                   // how standard error starts
+        bool whole;                        // the outputs end there too
+        std::optional<std::string> state;  // the state file's bytes, if one is written
+    } cases[] = {
+        {"a refused login",
+         "--update",
+         true,
+         401,
+         1,
+         {kProbe, kEcho, kHome, kOffice, kTest},
+         "home.example.net 用户名或密码出错,请检查!\r\n"
+         "office.example.org 用户名或密码出错,请检查!\r\n"
+         "测试.example.net 用户名或密码出错,请检查!\r\n",
+         "",
+         true,
+         "quorvel-state 1\n"},
+        {"offline",
+         "--update --force",
+         false,
+         200,
+         1,
+         {},
+         "",
+         "未与互联网连接！\r\n",
+         true,
+         std::nullopt},
+        {"version", "--version", true, 200, 0, {}, "quorvel 1.0\r\n", "", true, std::nullopt},
+        {"help",
+         "--help",
+         true,
+         200,
+         0,
+         {},
+         "用法: quorvel [--update [--force] | --help | --version]\r\n",
+         "",
+         false,
+         std::nullopt},
+        {"unknown argument", "--bogus", true, 200, 2, {}, "", usage, false, std::nullopt},
+        {"force alone", "--force", true, 200, 2, {}, "", usage, false, std::nullopt},
+        {"an argument after update",
+         "--update now",
+         true,
+         200,
+         2,
+         {},
+         "",
+         usage,
+         false,
+         std::nullopt},
+        {"a password in the wrong place",
+         "--update mi\x81\x7Cma",
+         true,
+         200,
+         2,
+         {},
+         "",
+         usage,
+         false,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileA(stateFile().c_str());
+        answer("203.0.113.7", "badauth", c.updateStatus);
+        const RefusedPort offline;  // as the proxy, no page can be reached: no Internet
+        const HeadlessOutcome outcome =
+            run(c.arguments, c.online ? internet_.hostPort() : offline.hostPort());
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_EQ(outcome.requests, c.requests);
+        EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
+        EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
+        if (c.whole) {
+            EXPECT_EQ(outcome.out, c.out);
+            EXPECT_EQ(outcome.err, c.err);
+        }
+        // A failed account is confirmed by nothing, so the next run sends it again.
+        EXPECT_EQ(hasStateFile() ? std::optional(readFileBytes(stateFile())) : std::nullopt,
+                  c.state);
+    }
+}
+
+TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) {
+    // The Wine session runs in the Chinese ANSI code page, so that without a console the lines are
+    // GBK too.
+    ASSERT_EQ(::GetACP(), 936u);
+    const struct {
+        const char* name;
+        UINT consoleCodePage;  // 0: this process has no console for the program to attach to
+        std::string out;
+    } cases[] = {
+        {"a console in UTF-8", CP_UTF8,
+         utf8(u8"home.example.net 更新成功!\r\n"
+              u8"office.example.org 域名IP和你外网IP已同步!\r\n"
+              u8"测试.example.net 更新成功!\r\n")},
+        {"a console in GBK", 936,
+         "home.example.net 更新成功!\r\n"
+         "office.example.org 域名IP和你外网IP已同步!\r\n"
+         "测试.example.net 更新成功!\r\n"},
+        {"no console", 0,
+         "home.example.net 更新成功!\r\n"
+         "office.example.org 域名IP和你外网IP已同步!\r\n"
+         "测试.example.net 更新成功!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Wine starts this test with a console that has no code page; a console of its own has.
+        ::FreeConsole();
+        if (c.consoleCodePage != 0) {
+            ASSERT_TRUE(::AllocConsole());
+            ASSERT_TRUE(::SetConsoleOutputCP(c.consoleCodePage));
+        }
+        const HeadlessOutcome outcome = run("--update --force");
+        EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out);
+    }
+}
+
+// The lines of this process's console screen, up to the cursor, without their trailing blanks.
+std::vector<std::wstring> consoleLines() {
+    const HANDLE screen =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::vector<std::wstring> lines;
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(screen, &info)) {
+        return lines;
+    }
+    for (SHORT row = 0; row < info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
+                                      COORD{0, row}, &read);
+        line.resize(line.find_last_not_of(L' ') + 1);
+        lines.push_back(line);
+    }
+    ::CloseHandle(screen);
+    return lines;
+}
+
+TEST_F(HeadlessRun, LinesReachTheConsoleItWasStartedFromWhateverItsCodePage) {
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole());
+    // The US code page has no Chinese characters: only text handed over as UTF-16 shows them.
+    ASSERT_TRUE(::SetConsoleOutputCP(437));
+    const HeadlessOutcome outcome = run("--update", internet_.hostPort(), false);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(consoleLines(), (std::vector<std::wstring>{
+                                  L"home.example.net 更新成功!",
+                                  L"office.example.org 域名IP和你外网IP已同步!",
+                                  L"测试.example.net 更新成功!",
+                              }));
+}
+
+TEST_F(HeadlessRun, EachAccountsLineIsOutBeforeTheNextRequestIsAnswered) {
+    const std::string firstLines =
+        "home.example.net 更新成功!\r\noffice.example.org 域名IP和你外网IP已同步!\r\n";
+    std::atomic<bool> outBeforeLastAnswer{false};
+    internet_.answer([&](const std::string& request) {
+        if (request.starts_with(kTest + " ")) {
+            outBeforeLastAnswer = output_.load()->waitForStart(firstLines);
+            return httpReply(200, "good 192.0.2.30");
+        }
+        if (request.starts_with(kEcho + " ")) {
+            return httpReply(200, "203.0.113.7");
+        }
+        return httpReply(200, request.starts_with(kOffice) ? "nochg 203.0.113.7" : "good");
+    });
+    const HeadlessOutcome outcome = run("--update");
+    EXPECT_EQ(outcome.exitCode, 0u) << outcome.err;
+    EXPECT_TRUE(outBeforeLastAnswer) << outcome.out;
+    EXPECT_EQ(outcome.out, firstLines + "测试.example.net 更新成功!\r\n");
 }
 
 }  // namespace

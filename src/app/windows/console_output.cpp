@@ -1,0 +1,115 @@
+// Console lines in UTF-16, file and pipe lines in the console's code page; every line is written
+// with one system call, so each account's line is out as soon as it is known.
+#include "app/windows/console_output.h"
+
+#include <string>
+
+namespace quorvel {
+
+namespace {
+
+// The code page of the core's texts, whatever the system's ANSI code page is.
+constexpr UINT kGbkCodePage = 936;
+constexpr char kLineEnd[] = "\r\n";
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != FALSE;
+}
+
+// A handle that was handed over: a console, a file, a pipe or a device such as NUL.
+bool isUsable(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::SetLastError(NO_ERROR);
+    return ::GetFileType(handle) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
+}
+
+// The GBK text as UTF-16.
+std::wstring gbkToUtf16(const Text& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(kGbkCodePage, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(kGbkCodePage, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+// The GBK text in the code page; a character that the code page lacks becomes its default
+// character.
+std::string gbkToCodePage(const Text& text, UINT codePage) {
+    const std::wstring wide = gbkToUtf16(text);
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput() {
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    out_ = {isUsable(out) ? out : nullptr, isUsable(out) && isConsole(out)};
+    err_ = {isUsable(err) ? err : nullptr, isUsable(err) && isConsole(err)};
+    // Attached even when both streams were redirected, so that the bytes follow the code page of
+    // the console that the user reads them in. A program that was handed its parent's console
+    // already (Wine does so for a GUI child) cannot attach, but has that console all the same.
+    ::AttachConsole(ATTACH_PARENT_PROCESS);
+    consoleOutput_ =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (consoleOutput_ != INVALID_HANDLE_VALUE) {
+        for (Stream* stream : {&out_, &err_}) {
+            if (stream->handle == nullptr) {
+                *stream = {consoleOutput_, true};
+            }
+        }
+    }
+    // Bytes in the code page of the console they were started from; without one, the ANSI code
+    // page, which Notepad and the system's other ANSI programs read.
+    const UINT consoleCodePage = ::GetConsoleOutputCP();
+    codePage_ = consoleCodePage != 0 ? consoleCodePage : ::GetACP();
+}
+
+ConsoleOutput::~ConsoleOutput() {
+    if (consoleOutput_ != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(consoleOutput_);
+    }
+}
+
+void ConsoleOutput::printLine(const Text& line) {
+    write(out_, line);
+}
+
+void ConsoleOutput::printError(const Text& line) {
+    write(err_, line);
+}
+
+// A write that fails (a pipe whose reader has gone) loses only that line: the run goes on, and
+// its exit code still tells the outcome.
+void ConsoleOutput::write(const Stream& stream, const Text& line) const {
+    if (stream.handle == nullptr) {
+        return;
+    }
+    if (stream.console) {
+        const std::wstring wide = gbkToUtf16(line + kLineEnd);
+        DWORD written = 0;
+        ::WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                        nullptr);
+        return;
+    }
+    const std::string bytes = gbkToCodePage(line + kLineEnd, codePage_);
+    DWORD written = 0;
+    ::WriteFile(stream.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+}  // namespace quorvel
