@@ -55,7 +55,7 @@ BENCHMARK(BM_BareCurlLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_UpdateHostLoop(benchmark::State& state) {
     bench::PrethreadedServer provider;
     DdnsEndpoints endpoints;
-    endpoints.updateHost = provider.hostPort();
+    endpoints.update = provider.hostPort();
     for (auto _ : state) {
         for (int i = 0; i < kAccounts; ++i) {
             benchmark::DoNotOptimize(updateHost(
@@ -71,7 +71,7 @@ void BM_UpdateRunWithUiLatency(benchmark::State& state) {
     bench::PrethreadedServer provider;
     test::TempDir dir;
     DdnsEndpoints endpoints;
-    endpoints.updateHost = provider.hostPort();
+    endpoints.update = provider.hostPort();
     MainWindow window(dir.file("peizhi.ini"), endpoints);
     auto list = window.accountList();
     for (int i = 0; i < kAccounts; ++i) {

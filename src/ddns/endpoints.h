@@ -14,10 +14,11 @@ inline constexpr char IP_ECHO_HOST[] = "members.3322.org";
 // A public web site whose home page answers HTTP: reaching it means the Internet is there.
 inline constexpr char CONNECTIVITY_PROBE_HOST[] = "www.baidu.com";
 
+// The host (with a port, in tests) that each kind of request goes to.
 struct DdnsEndpoints {
-    Text updateHost = UPDATE_HOST;
-    Text ipEchoHost = IP_ECHO_HOST;
-    Text probeHost = CONNECTIVITY_PROBE_HOST;
+    Text update = UPDATE_HOST;
+    Text ipEcho = IP_ECHO_HOST;
+    Text probe = CONNECTIVITY_PROBE_HOST;
     HttpTimeouts timeouts;
 };
 

@@ -11,12 +11,12 @@ int isInternetConnected(const DdnsEndpoints& endpoints) {
     if (!systemReportsConnection()) {
         return 0;
     }
-    return httpProbe("http://" + endpoints.probeHost, endpoints.timeouts) ? 1 : 0;
+    return httpProbe("http://" + endpoints.probe, endpoints.timeouts) ? 1 : 0;
 }
 
 Text fetchPublicIpText(const DdnsEndpoints& endpoints) {
     HttpRequest echo;
-    echo.url = "http://" + endpoints.ipEchoHost + "/dyndns/getip";
+    echo.url = "http://" + endpoints.ipEcho + "/dyndns/getip";
     echo.timeouts = endpoints.timeouts;
     echo.maxBodySize = kMaxEchoSize;
     return bytesToText(httpGetBytes(echo));

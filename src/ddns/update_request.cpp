@@ -3,9 +3,9 @@
 
 namespace quorvel {
 
-Text updateUrl(const Text& domain, const Text& ip, const Text& updateHost) {
-    return "http://" + updateHost + "/dyndns/update?system=dyndns&hostname=" + domain +
-           "&myip=" + ip + "&wildcard=OFF";
+Text updateUrl(const Text& domain, const Text& ip, const Text& host) {
+    return "http://" + host + "/dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
+           "&wildcard=OFF";
 }
 
 Text verdictOf(const Text& body) {
@@ -21,7 +21,7 @@ Text verdictOf(const Text& body) {
 Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
                 const DdnsEndpoints& endpoints, std::stop_token stop) {
     HttpRequest request;
-    request.url = updateUrl(domain, ip, endpoints.updateHost);
+    request.url = updateUrl(domain, ip, endpoints.update);
     request.credentials = Credentials{userName, password};
     request.timeouts = endpoints.timeouts;
     request.stop = std::move(stop);

@@ -15,7 +15,7 @@ inline constexpr char kStatusFailed[] = "用户名或密码出错,请检查!";
 // "http://host/dyndns/update?system=dyndns&hostname=domain&myip=ip&wildcard=OFF", nothing trimmed
 // or escaped; an empty IP still sends "myip" with an empty value. The user name and password go
 // to the fetch apart from it, so that whatever they hold reaches the host as typed.
-Text updateUrl(const Text& domain, const Text& ip, const Text& updateHost = UPDATE_HOST);
+Text updateUrl(const Text& domain, const Text& ip, const Text& host = UPDATE_HOST);
 
 // "nochg" anywhere wins, then "good"; anything else, an empty body included, is the failure.
 Text verdictOf(const Text& body);

@@ -84,9 +84,9 @@ class HeadlessUpdate : public testing::Test {
         HeadlessSettings settings;
         settings.accountFile = accountFile();
         settings.stateFile = stateFile();
-        settings.endpoints.updateHost = server_.hostPort();
-        settings.endpoints.ipEchoHost = server_.hostPort();
-        settings.endpoints.probeHost = server_.hostPort();
+        settings.endpoints.update = server_.hostPort();
+        settings.endpoints.ipEcho = server_.hostPort();
+        settings.endpoints.probe = server_.hostPort();
         settings.endpoints.timeouts = HttpTimeouts{5, 5, 10};
         settings.version = "9.8";
         return settings;
@@ -214,7 +214,7 @@ TEST_F(HeadlessUpdate, AConfirmationOlderThanTwentyFiveDaysIsSentAgain) {
 TEST_F(HeadlessUpdate, WithoutAnEchoTheAccountWithoutIpIsAlwaysSent) {
     test::RefusedPort refused;
     HeadlessSettings noEcho = settings();
-    noEcho.endpoints.ipEchoHost = refused.hostPort();
+    noEcho.endpoints.ipEcho = refused.hostPort();
     ASSERT_EQ(run({"--update"}, noEcho), kExitSuccess);
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kHome, kOffice, kTest}));
     EXPECT_EQ(readUpdateState(stateFile()).at(1).address, "");
@@ -226,7 +226,7 @@ TEST_F(HeadlessUpdate, WithoutAnEchoTheAccountWithoutIpIsAlwaysSent) {
 TEST_F(HeadlessUpdate, OfflineSendsNothingSaysSoAndExitsWithOne) {
     test::RefusedPort refused;
     HeadlessSettings offline = settings();
-    offline.endpoints.probeHost = refused.hostPort();
+    offline.endpoints.probe = refused.hostPort();
     ASSERT_EQ(run({"--update", "--force"}, offline), kExitFailure);
     EXPECT_TRUE(requestLines_.empty());
     EXPECT_TRUE(output_.lines.empty());

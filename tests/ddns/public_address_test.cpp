@@ -52,9 +52,9 @@ const std::string kProbeRequestLine = "GET / HTTP/1.0";
 DdnsEndpoints endpointsFor(const std::string& probeHost, const std::string& echoHost,
                            HttpTimeouts timeouts = {}) {
     DdnsEndpoints endpoints;
-    endpoints.updateHost = "update.example.invalid";  // never asked here
-    endpoints.probeHost = probeHost;
-    endpoints.ipEchoHost = echoHost;
+    endpoints.update = "update.example.invalid";  // never asked here
+    endpoints.probe = probeHost;
+    endpoints.ipEcho = echoHost;
     endpoints.timeouts = timeouts;
     return endpoints;
 }

@@ -68,9 +68,9 @@ test::Reply good(const std::string&) {
     return test::httpReply(200, "good 127.0.0.1");
 }
 
-DdnsEndpoints at(const std::string& updateHost) {
+DdnsEndpoints at(const std::string& host) {
     DdnsEndpoints endpoints;
-    endpoints.updateHost = updateHost;
+    endpoints.update = host;
     return endpoints;
 }
 
@@ -344,7 +344,7 @@ TEST(UpdateVerdict, AFailedFetchIsTheRefusedLogin) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quick.updateHost = c.host;
+        quick.update = c.host;
         EXPECT_EQ(updateHost("user", "pass", "h", "", quick), "用户名或密码出错,请检查!");
     }
     EXPECT_EQ(silent.requests().size(), 1u);

@@ -99,7 +99,7 @@ class BatchRun : public testing::Test {
     BatchRun() : view_(std::make_unique<QTableView>()), model_(new AccountTableModel(view_.get())) {
         view_->setModel(model_);
         list_ = std::make_shared<ListViewAccountList>(view_.get(), model_);
-        endpoints_.updateHost = provider_.hostPort();
+        endpoints_.update = provider_.hostPort();
         answerHolding("");
     }
 

@@ -28,7 +28,7 @@ class RefusedPort {
 // reach any network.
 inline DdnsEndpoints refusedEndpoints(const RefusedPort& port) {
     DdnsEndpoints endpoints;
-    endpoints.updateHost = endpoints.ipEchoHost = endpoints.probeHost = port.hostPort();
+    endpoints.update = endpoints.ipEcho = endpoints.probe = port.hostPort();
     return endpoints;
 }
 

@@ -45,7 +45,7 @@ class MainWindowCommandsTest : public ::testing::Test {
             return test::httpReply(200, "good 203.0.113.9");
         });
         DdnsEndpoints endpoints;
-        endpoints.updateHost = endpoints.ipEchoHost = endpoints.probeHost = provider.hostPort();
+        endpoints.update = endpoints.ipEcho = endpoints.probe = provider.hostPort();
         window = std::make_unique<MainWindow>(dir.file("peizhi.ini"), endpoints);
         window->runCreatedEvent();
         window->showCentred();

@@ -49,7 +49,7 @@ class BatchRun : public testing::Test {
   protected:
     void SetUp() override {
         DdnsEndpoints endpoints;
-        endpoints.updateHost = endpoints.ipEchoHost = endpoints.probeHost = provider_.hostPort();
+        endpoints.update = endpoints.ipEcho = endpoints.probe = provider_.hostPort();
         window_ = std::make_unique<MainWindow>(dir_.file(kAccountFileName), endpoints);
         ASSERT_TRUE(window_->create());
         window_->showAsForeground();
