@@ -27,6 +27,7 @@ target_link_libraries(quorvel_runtime
 # The Win32 front end: the main window, the list view and the window system.
 add_library(quorvel_win32 STATIC
     src/platform/windows/list_view_account_list.cpp
+    src/ui/windows/controls.cpp
     src/ui/windows/focus_ring.cpp
     src/ui/windows/main_window.cpp
     src/ui/windows/win32_window_system.cpp

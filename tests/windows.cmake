@@ -41,7 +41,15 @@ quorvel_windows_tests(ddns_tests)
 add_executable(windows_tests
     support/loopback_http_server.cpp
     platform/windows/list_view_account_list_test.cpp
-    ui/windows/main_window_test.cpp
+    ui/windows/main_window_controls_test.cpp
+    ui/windows/main_window_looks_test.cpp
+    ui/windows/main_window_start_test.cpp
+    ui/windows/main_window_closing_test.cpp
+    ui/windows/main_window_keys_test.cpp
+    ui/windows/main_window_entry_boxes_test.cpp
+    ui/windows/main_window_popup_menu_test.cpp
+    ui/windows/main_window_commands_test.cpp
+    ui/windows/win32_window_system_test.cpp
     ui/windows/update_run_test.cpp
     ui/windows/windows_tests.rc
 )

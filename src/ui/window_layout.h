@@ -94,6 +94,19 @@ inline constexpr char kPopupMenuName[] = "listPopupMenu";
 inline constexpr char kPopupMenuTitle[] = "菜单";
 inline constexpr char kDeleteItemText[] = "删除";
 inline constexpr char kClearItemText[] = "清空";
+
+enum class PopupItem { Delete, Clear };
+
+struct PopupItemDefinition {
+    PopupItem item;
+    const char* text;
+};
+
+// The popup's items, in the order in which the menu shows them.
+inline constexpr std::array<PopupItemDefinition, 2> kPopupItems{{
+    {PopupItem::Delete, kDeleteItemText},
+    {PopupItem::Clear, kClearItemText},
+}};
 inline constexpr int kPopupOffset = 3;  // pixels right of and below the pointer
 
 // Left and top of a window of the outer size centred on a screen.

@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "accounts/account_file.h"
 #include "platform/linux/gbk.h"
 #include "ui/linux/focus_ring.h"
 #include "ui/linux/single_line_box.h"
@@ -72,8 +71,7 @@ void hideInactiveSelection(QWidget* widget) {
 }  // namespace
 
 MainWindow::MainWindow(Text accountFile, DdnsEndpoints endpoints)
-    : accountFile_(accountFile.empty() ? accountFilePath() : std::move(accountFile)),
-      endpoints_(std::move(endpoints)),
+    : MainWindowCore(std::move(accountFile), std::move(endpoints)),
       model_(new AccountTableModel(this)) {
     setObjectName(textToQString(kWindowName));
     setWindowTitle(textToQString(kWindowCaption));
@@ -97,7 +95,7 @@ MainWindow::MainWindow(Text accountFile, DdnsEndpoints endpoints)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    accounts_->detach();  // a worker that still holds the list now meets an empty one
+    detachList();
 }
 
 void MainWindow::createControls() {
@@ -109,7 +107,7 @@ void MainWindow::createControls() {
                             definition.rect.height);
         controls_[definition.id] = widget;
     }
-    accounts_ = std::make_shared<ListViewAccountList>(accountView_, model_);
+    holdList(std::make_shared<ListViewAccountList>(accountView_, model_));
 }
 
 QWidget* MainWindow::createControl(const ControlDefinition& definition, QWidget* parent) {
@@ -196,10 +194,6 @@ Text MainWindow::entryText(EntryBox box) {
     return text.substr(0, text.find('\0'));
 }
 
-void MainWindow::runCreatedEvent() {
-    onMainWindowCreated(*this);
-}
-
 // The frame's top-left corner; before the frame is known, the window's own.
 void MainWindow::centreOnScreen() {
     const QRect screen = this->screen()->geometry();
@@ -239,20 +233,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::openPopupMenu(const QPoint& pointer) {
     QMenu menu(textToQString(kPopupMenuTitle), this);
     menu.setObjectName(textToQString(kPopupMenuName));
-    QAction* deleteItem = menu.addAction(textToQString(kDeleteItemText));
-    QAction* clearItem = menu.addAction(textToQString(kClearItemText));
-    QAction* chosen = menu.exec(pointer + QPoint(kPopupOffset, kPopupOffset));
-    if (chosen == deleteItem) {
-        onDeleteChosen(*this);
-    } else if (chosen == clearItem) {
-        onClearChosen(*this);
+    for (const PopupItemDefinition& item : kPopupItems) {
+        menu.addAction(textToQString(item.text))->setData(static_cast<int>(item.item));
+    }
+    const QAction* chosen = menu.exec(pointer + QPoint(kPopupOffset, kPopupOffset));
+    if (chosen != nullptr) {
+        runPopupItem(static_cast<PopupItem>(chosen->data().toInt()));
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The will-be-destroyed event: every control still exists, so the file receives every row.
-    onMainWindowWillBeDestroyed(*this);
-    accounts_->detach();
+    // Every control still exists here, so the file receives every row.
+    runWillBeDestroyedEvent();
     event->accept();
 }
 

@@ -10,12 +10,12 @@
 
 #include "platform/linux/account_table_model.h"
 #include "platform/linux/list_view_account_list.h"
-#include "ui/event_map.h"
+#include "ui/main_window_core.h"
 #include "ui/window_layout.h"
 
 namespace quorvel {
 
-class MainWindow final : public QWidget, public MainWindowControls {
+class MainWindow final : public QWidget, public MainWindowCore {
     Q_OBJECT
   public:
     // Creates the window and its controls, invisible. The account file defaults to peizhi.ini
@@ -23,15 +23,10 @@ class MainWindow final : public QWidget, public MainWindowControls {
     explicit MainWindow(Text accountFile = {}, DdnsEndpoints endpoints = {});
     ~MainWindow() override;
 
-    // The created event: all controls exist and the window is not yet shown.
-    void runCreatedEvent();
     // Shows the window centred, as the foreground window.
     void showCentred();
 
-    std::shared_ptr<AccountList> accountList() override { return accounts_; }
     Text entryText(EntryBox box) override;
-    Text accountFile() override { return accountFile_; }
-    const DdnsEndpoints& endpoints() override { return endpoints_; }
 
     QWidget* control(ControlId id) const { return controls_.at(id); }
 
@@ -48,10 +43,7 @@ class MainWindow final : public QWidget, public MainWindowControls {
     void centreOnScreen();
     void fitOuterSizeToFrame();
 
-    Text accountFile_;
-    DdnsEndpoints endpoints_;
     AccountTableModel* model_;
-    std::shared_ptr<ListViewAccountList> accounts_;
     std::map<ControlId, QWidget*> controls_;
     QTableView* accountView_ = nullptr;
 };

@@ -1,39 +1,24 @@
-// Builds the main window from the layout table with CreateWindowExA and binds its events to the
-// event map.
+// The Win32 main window: its window class, the keys and presses it handles before dispatch, the
+// list's popup, and its messages bound to the event map; controls.cpp makes its controls.
 #include "ui/windows/main_window.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "accounts/account_file.h"
-#include "accounts/account_row.h"
 #include "ui/windows/resource_ids.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr int kFirstControlId = 1001;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-
-COLORREF colour(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-std::size_t indexOf(ControlId id) {
-    for (std::size_t i = 0; i < kControls.size(); ++i) {
-        if (kControls[i].id == id) {
-            return i;
-        }
-    }
-    return 0;
-}
+// GetKeyState sets the high bit while the key is down.
+constexpr SHORT kKeyDownBit = static_cast<SHORT>(0x8000);
 
 bool held(int key) {
-    return (GetKeyState(key) & 0x8000) != 0;
+    return (GetKeyState(key) & kKeyDownBit) != 0;
 }
 
 // The program's icon in one of its sizes; absent from a program built without the resource.
@@ -57,40 +42,23 @@ bool registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
     windowClass.hIconSm = programIcon(instance, SM_CXSMICON, SM_CYSMICON);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     // The class keeps this brush for the life of the process.
-    windowClass.hbrBackground = CreateSolidBrush(colour(kWindowBackground));
+    windowClass.hbrBackground = CreateSolidBrush(colourRef(kWindowBackground));
     windowClass.lpszClassName = kMainWindowClass;
     return RegisterClassExA(&windowClass) != 0;
 }
 
 }  // namespace
 
-int controlIdOf(ControlId id) {
-    return kFirstControlId + static_cast<int>(indexOf(id));
-}
-
-HWND findControl(HWND mainWindow, const char* name) {
-    for (const ControlDefinition& definition : kControls) {
-        if (std::strcmp(definition.name, name) != 0) {
-            continue;
-        }
-        const HWND parent = definition.inGroup
-                                ? GetDlgItem(mainWindow, controlIdOf(ControlId::EntryGroup))
-                                : mainWindow;
-        return parent == nullptr ? nullptr : GetDlgItem(parent, controlIdOf(definition.id));
-    }
-    return nullptr;
-}
-
 MainWindow::MainWindow(Text accountFile, DdnsEndpoints endpoints)
-    : accountFile_(accountFile.empty() ? accountFilePath() : std::move(accountFile)),
-      endpoints_(std::move(endpoints)),
-      accounts_(std::make_shared<ListViewAccountList>(nullptr)) {}
+    : MainWindowCore(std::move(accountFile), std::move(endpoints)) {
+    holdList(std::make_shared<ListViewAccountList>(nullptr));
+}
 
 MainWindow::~MainWindow() {
     if (exists()) {
         DestroyWindow(window_);
     }
-    accounts_->detach();
+    detachList();
 }
 
 bool MainWindow::create() {
@@ -121,105 +89,30 @@ bool MainWindow::createControls() {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlDefinition& definition = kControls[i];
         const HWND parent = definition.inGroup ? control(ControlId::EntryGroup) : window_;
-        controls_[i] = createControl(definition, parent);
-        if (controls_[i] == nullptr) {
+        const HWND created = createControl(definition, parent, font_);
+        controls_[i] = created;
+        if (created == nullptr) {
             return false;
         }
+        if ((GetWindowLongPtrA(created, GWL_STYLE) & WS_TABSTOP) != 0) {
+            focusRing_.watch(created);
+        }
+        if (definition.kind == ControlKind::GroupBox) {
+            // The group box is the parent of the entry controls: what they tell their parent has
+            // to reach the window.
+            SetWindowSubclass(created, groupProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+        }
     }
-    accounts_ = std::make_shared<ListViewAccountList>(control(ControlId::AccountList));
+    holdList(std::make_shared<ListViewAccountList>(control(ControlId::AccountList)));
     return true;
 }
 
-HWND MainWindow::createControl(const ControlDefinition& definition, HWND parent) {
-    const char* windowClass = WC_BUTTONA;
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD extendedStyle = 0;
-    switch (definition.kind) {
-        case ControlKind::ReportList:
-            // No LVS_SHOWSELALWAYS: the selection is drawn only while the list has the focus.
-            windowClass = WC_LISTVIEWA;
-            style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL;
-            extendedStyle = WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::GroupBox:
-            style |= BS_GROUPBOX;
-            break;
-        case ControlKind::Label:
-            // With SS_CENTERIMAGE a text label is one line, centred vertically.
-            windowClass = WC_STATICA;
-            style |= SS_LEFT | SS_CENTERIMAGE;
-            break;
-        case ControlKind::EntryBox:
-            windowClass = WC_EDITA;
-            style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
-            extendedStyle = WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::PushButton:
-            style |= WS_TABSTOP | BS_PUSHBUTTON;
-            break;
-    }
-    const Rect& rect = definition.rect;
-    const HWND control =
-        CreateWindowExA(extendedStyle, windowClass, definition.text, style, rect.left, rect.top,
-                        rect.width, rect.height, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdOf(definition.id))),
-                        GetModuleHandleA(nullptr), nullptr);
-    if (control == nullptr) {
-        return nullptr;
-    }
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    if ((style & WS_TABSTOP) != 0) {
-        focusRing_.watch(control);
-    }
-    switch (definition.kind) {
-        case ControlKind::ReportList:
-            setUpAccountList(control);
-            break;
-        case ControlKind::GroupBox:
-            // The group box is the parent of the entry controls: what they tell their parent has to
-            // reach the window.
-            SetWindowSubclass(control, groupProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-            break;
-        case ControlKind::EntryBox:
-            if (definition.id == ControlId::IpBox) {
-                SendMessageA(control, EM_LIMITTEXT, kIpBoxMaxLength, 0);
-            }
-            break;
-        default:
-            break;
-    }
-    return control;
-}
-
-void MainWindow::setUpAccountList(HWND list) {
-    constexpr DWORD kListStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
-    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kListStyle, kListStyle);
-    SendMessageA(list, LVM_SETTEXTCOLOR, 0, colour(kListText));
-    SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, colour(kListBackground));
-    SendMessageA(list, LVM_SETBKCOLOR, 0, colour(kListBackground));
-    for (int index = 0; index < kAccountColumnCount; ++index) {
-        const ColumnDefinition& definition = kAccountColumns[static_cast<std::size_t>(index)];
-        LVCOLUMNA column{};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = definition.width;
-        column.pszText = const_cast<char*>(definition.title);
-        column.iSubItem = index;
-        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
-                     reinterpret_cast<LPARAM>(&column));
-    }
-}
-
 HWND MainWindow::control(ControlId id) const {
-    return controls_[indexOf(id)];
+    return controls_[controlIndex(id)];
 }
 
 bool MainWindow::exists() const {
     return window_ != nullptr && IsWindow(window_);
-}
-
-void MainWindow::runCreatedEvent() {
-    onMainWindowCreated(*this);
 }
 
 void MainWindow::showAsForeground() {
@@ -305,8 +198,9 @@ void MainWindow::openPopupMenu() {
     if (menu == nullptr) {
         return;
     }
-    AppendMenuA(menu, MF_STRING, kDeleteItemId, kDeleteItemText);
-    AppendMenuA(menu, MF_STRING, kClearItemId, kClearItemText);
+    for (std::size_t i = 0; i < kPopupItems.size(); ++i) {
+        AppendMenuA(menu, MF_STRING, kFirstPopupItemId + i, kPopupItems[i].text);
+    }
     POINT pointer{};
     GetCursorPos(&pointer);
     // A menu whose owner is not the foreground window stays open when the user clicks elsewhere.
@@ -315,10 +209,8 @@ void MainWindow::openPopupMenu() {
         TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                        pointer.x + kPopupOffset, pointer.y + kPopupOffset, 0, window_, nullptr));
     DestroyMenu(menu);
-    if (chosen == kDeleteItemId) {
-        onDeleteChosen(*this);
-    } else if (chosen == kClearItemId) {
-        onClearChosen(*this);
+    if (chosen >= kFirstPopupItemId && chosen - kFirstPopupItemId < kPopupItems.size()) {
+        runPopupItem(kPopupItems[chosen - kFirstPopupItemId].item);
     }
 }
 
@@ -333,17 +225,15 @@ LRESULT MainWindow::colourStatic(HDC dc, HWND control) {
                               reinterpret_cast<LPARAM>(control));
     }
     // Yellow text straight on the window's colour, without a box of its own: the class's brush.
-    SetTextColor(dc, colour(kLabelText));
-    SetBkColor(dc, colour(kWindowBackground));
+    SetTextColor(dc, colourRef(kLabelText));
+    SetBkColor(dc, colourRef(kWindowBackground));
     SetBkMode(dc, TRANSPARENT);
     return static_cast<LRESULT>(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND));
 }
 
 void MainWindow::onDestroy() {
-    // The will-be-destroyed event: the controls are destroyed only after this, so the file
-    // receives every row.
-    onMainWindowWillBeDestroyed(*this);
-    accounts_->detach();  // a worker that still holds the list now meets an empty one
+    // The controls are destroyed only after this, so the file receives every row.
+    runWillBeDestroyedEvent();
     if (quitWhenDestroyed_) {
         PostQuitMessage(0);
     }

@@ -8,25 +8,20 @@
 #include <memory>
 
 #include "platform/windows/list_view_account_list.h"
-#include "ui/event_map.h"
+#include "ui/main_window_core.h"
 #include "ui/window_layout.h"
+#include "ui/windows/controls.h"
 #include "ui/windows/focus_ring.h"
 
 namespace quorvel {
 
 inline constexpr char kMainWindowClass[] = "QuorvelMainWindow";
 
-// The popup menu's item ids.
-inline constexpr UINT kDeleteItemId = 1;
-inline constexpr UINT kClearItemId = 2;
+// The popup menu's item ids: each item's place in the menu, counted from 1, since 0 stands for no
+// choice.
+inline constexpr UINT kFirstPopupItemId = 1;
 
-// A control's id: its place in the layout table, counted from 1001.
-int controlIdOf(ControlId id);
-// The control of the main window that bears the name in the layout table; null for an unknown
-// name or a window without it.
-HWND findControl(HWND mainWindow, const char* name);
-
-class MainWindow final : public MainWindowControls {
+class MainWindow final : public MainWindowCore {
   public:
     // The account file defaults to peizhi.ini beside the executable, the endpoints to the
     // provider's. Nothing is created yet.
@@ -39,8 +34,6 @@ class MainWindow final : public MainWindowControls {
     // Creates the window and its controls, invisible and centred on the screen; false when the
     // window or one of its controls cannot be created.
     bool create();
-    // The created event: all controls exist and the window is not yet shown.
-    void runCreatedEvent();
     // Shows the window in its normal state as the foreground window, the focus in the first box.
     void showAsForeground();
     bool exists() const;
@@ -55,10 +48,7 @@ class MainWindow final : public MainWindowControls {
     // Returns whether the message was consumed; if not, the loop translates and dispatches it.
     bool handleBeforeDispatch(const MSG& message);
 
-    std::shared_ptr<AccountList> accountList() override { return accounts_; }
     Text entryText(EntryBox box) override;
-    Text accountFile() override { return accountFile_; }
-    const DdnsEndpoints& endpoints() override { return endpoints_; }
 
   private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -67,19 +57,14 @@ class MainWindow final : public MainWindowControls {
                                            UINT_PTR id, DWORD_PTR data);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool createControls();
-    HWND createControl(const ControlDefinition& definition, HWND parent);
-    void setUpAccountList(HWND list);
     LRESULT colourStatic(HDC dc, HWND control);
     void openPopupMenu();
     void moveFocus(bool backwards);
     void closeAsCloseButton();
     void onDestroy();
 
-    Text accountFile_;
-    DdnsEndpoints endpoints_;
     HWND window_ = nullptr;
     std::array<HWND, kControls.size()> controls_{};
-    std::shared_ptr<ListViewAccountList> accounts_;
     HFONT font_ = nullptr;
     FocusRing focusRing_;
     HWND focusWhenDeactivated_ = nullptr;

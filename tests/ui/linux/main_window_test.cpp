@@ -35,6 +35,8 @@
 
 #include "accounts/account_file.h"
 #include "accounts/account_row.h"
+#include "platform/linux/gbk.h"
+#include "support/expected_controls.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
 
@@ -127,48 +129,23 @@ class MainWindowFixture : public testing::Test {
 
 // ---- Controls -------------------------------------------------------------------------------
 
-enum class Kind { ReportList, GroupBox, Label, EntryBox, PushButton };
-
-struct ExpectedControl {
-    const char* role;  // for the test's name
-    const char16_t* name;
-    Kind kind;
-    bool inGroup;
-    QRect geometry;
-    const char16_t* text;
-};
-
-void PrintTo(const ExpectedControl& control, std::ostream* out) {
-    *out << control.role;
-}
-
-const ExpectedControl kExpectedControls[] = {
-    {"AccountList", u"超级列表框1", Kind::ReportList, false, {6, 7, 500, 355}, u""},
-    {"EntryGroup", u"分组框1", Kind::GroupBox, false, {512, 1, 120, 223}, u""},
-    {"UserNameLabel", u"标签1", Kind::Label, true, {12, 14, 40, 20}, u"用户名"},
-    {"UserNameBox", u"编辑框_用户名", Kind::EntryBox, true, {12, 36, 95, 20}, u""},
-    {"PasswordLabel", u"标签2", Kind::Label, true, {12, 58, 40, 20}, u"密码"},
-    {"PasswordBox", u"编辑框_密码", Kind::EntryBox, true, {12, 80, 95, 20}, u""},
-    {"DomainLabel", u"标签3", Kind::Label, true, {12, 102, 40, 20}, u"域名"},
-    {"DomainBox", u"编辑框_域名", Kind::EntryBox, true, {12, 124, 95, 20}, u""},
-    {"IpLabel", u"标签4", Kind::Label, true, {12, 146, 100, 20}, u"IP(不填为本机IP)"},
-    {"IpBox", u"编辑框_IP", Kind::EntryBox, true, {12, 168, 95, 20}, u""},
-    {"AddButton", u"按钮1", Kind::PushButton, true, {20, 194, 80, 20}, u"添加"},
-    {"UpdateButton", u"按钮2", Kind::PushButton, false, {532, 231, 80, 20}, u"一键更新"},
-};
+using test::ExpectedControl;
+using test::kExpectedControls;
+using test::Kind;
 
 class MainWindowControlTest : public MainWindowFixture,
                               public testing::WithParamInterface<ExpectedControl> {};
 
 TEST_P(MainWindowControlTest, HasItsNameParentGeometryKindAndText) {
     const ExpectedControl& expected = GetParam();
-    QWidget* widget = control(expected.name);
+    QWidget* widget = window_->findChild<QWidget*>(textToQString(expected.name));
     ASSERT_NE(widget, nullptr);
     QWidget* parent = expected.inGroup ? control(u"分组框1") : static_cast<QWidget*>(window_);
     ASSERT_NE(parent, nullptr);
     EXPECT_EQ(widget->parentWidget(), parent);
-    EXPECT_EQ(widget->geometry(), expected.geometry);
-    const QString text = qs(expected.text);
+    EXPECT_EQ(widget->geometry(),
+              QRect(expected.left, expected.top, expected.width, expected.height));
+    const QString text = textToQString(expected.text);
     switch (expected.kind) {
         case Kind::ReportList:
             EXPECT_NE(qobject_cast<QTableView*>(widget), nullptr);

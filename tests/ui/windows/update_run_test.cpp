@@ -156,7 +156,7 @@ TEST_F(BatchRun, ClickOnTheUpdateButtonRunsTheBatch) {
 
 // The safety net of a box that the test failed to close.
 void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND box : test::threadWindows(GetCurrentThreadId(), "#32770")) {
+    for (HWND box : test::threadWindows(GetCurrentThreadId(), test::kDialogWindowClass)) {
         PostMessageA(box, WM_CLOSE, 0, 0);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(BatchRun, AMessageBoxOpenOnTheUiThreadDoesNotStopARun) {
     constexpr char kTitle[] = "请填写完整！";
     const DWORD uiThread = GetCurrentThreadId();
     std::thread closer([uiThread, kTitle] {
-        const HWND box = test::waitForThreadWindow(uiThread, "#32770", kTitle);
+        const HWND box = test::waitForThreadWindow(uiThread, test::kDialogWindowClass, kTitle);
         if (box != nullptr &&
             test::waitWithoutMessages([] { return runningDetachedThreads() == 0; })) {
             test::pressOk(box);

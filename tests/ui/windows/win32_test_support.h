@@ -22,15 +22,28 @@ namespace quorvel::test {
 // Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
 constexpr auto kLimit = std::chrono::seconds(60);
 
+// The system's window classes of a popup menu and of a dialog box (a message box is one).
+constexpr char kMenuWindowClass[] = "#32768";
+constexpr char kDialogWindowClass[] = "#32770";
+// The id of a message box's text: the static control's id, -1, as a 16-bit id.
+constexpr int kMessageBoxTextId = 0xFFFF;
+// SetKeyboardState's mark of a key held down: the high bit of the key's byte.
+constexpr BYTE kKeyStateDown = 0x80;
+// A key message's lParam: a repeat count of 1; for WM_SYSKEYDOWN with Alt held, the context code;
+// for WM_KEYUP, the key was down before and is being released.
+constexpr LPARAM kKeyRepeatOnce = 1;
+constexpr LPARAM kAltHeldFlag = static_cast<LPARAM>(KF_ALTDOWN) << 16;
+constexpr LPARAM kKeyUpParam = kKeyRepeatOnce | (static_cast<LPARAM>(KF_REPEAT | KF_UP) << 16);
+
 inline std::string windowText(HWND window) {
     std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
     const int copied = GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
     return std::string(text.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
 }
 
-// The text of a standard message box: its static control has the id 0xFFFF.
+// The text of a standard message box.
 inline std::string boxText(HWND box) {
-    return windowText(GetDlgItem(box, 0xFFFF));
+    return windowText(GetDlgItem(box, kMessageBoxTextId));
 }
 
 inline std::string className(HWND window) {

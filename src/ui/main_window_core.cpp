@@ -1,0 +1,38 @@
+// The main window's part that is the same on every toolkit.
+#include "ui/main_window_core.h"
+
+#include "accounts/account_file.h"
+
+namespace quorvel {
+
+MainWindowCore::MainWindowCore(Text accountFile, DdnsEndpoints endpoints)
+    : accountFile_(accountFile.empty() ? accountFilePath() : std::move(accountFile)),
+      endpoints_(std::move(endpoints)) {}
+
+void MainWindowCore::runCreatedEvent() {
+    onMainWindowCreated(*this);
+}
+
+void MainWindowCore::detachList() {
+    if (detachList_) {
+        detachList_();
+    }
+}
+
+void MainWindowCore::runWillBeDestroyedEvent() {
+    onMainWindowWillBeDestroyed(*this);
+    detachList();
+}
+
+void MainWindowCore::runPopupItem(PopupItem item) {
+    switch (item) {
+        case PopupItem::Delete:
+            onDeleteChosen(*this);
+            break;
+        case PopupItem::Clear:
+            onClearChosen(*this);
+            break;
+    }
+}
+
+}  // namespace quorvel

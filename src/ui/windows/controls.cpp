@@ -1,0 +1,110 @@
+// The control factory of the Win32 main window: one CreateWindowExA per row of the layout table,
+// with the class, styles, font and settings of its kind.
+#include "ui/windows/controls.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "accounts/account_row.h"
+
+namespace quorvel {
+
+namespace {
+
+struct ControlClass {
+    const char* windowClass;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+ControlClass classOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::ReportList:
+            // No LVS_SHOWSELALWAYS: the selection is drawn only while the list has the focus.
+            return {WC_LISTVIEWA, WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, WS_EX_CLIENTEDGE};
+        case ControlKind::GroupBox:
+            return {WC_BUTTONA, BS_GROUPBOX, 0};
+        case ControlKind::Label:
+            // With SS_CENTERIMAGE a text label is one line, centred vertically.
+            return {WC_STATICA, SS_LEFT | SS_CENTERIMAGE, 0};
+        case ControlKind::EntryBox:
+            return {WC_EDITA, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::PushButton:
+            break;
+    }
+    return {WC_BUTTONA, WS_TABSTOP | BS_PUSHBUTTON, 0};
+}
+
+void setUpAccountList(HWND list) {
+    constexpr DWORD kListStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kListStyle, kListStyle);
+    SendMessageA(list, LVM_SETTEXTCOLOR, 0, colourRef(kListText));
+    SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, colourRef(kListBackground));
+    SendMessageA(list, LVM_SETBKCOLOR, 0, colourRef(kListBackground));
+    for (int index = 0; index < kAccountColumnCount; ++index) {
+        const ColumnDefinition& definition = kAccountColumns[static_cast<std::size_t>(index)];
+        LVCOLUMNA column{};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = definition.width;
+        column.pszText = const_cast<char*>(definition.title);
+        column.iSubItem = index;
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+}  // namespace
+
+std::size_t controlIndex(ControlId id) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].id == id) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+int controlIdOf(ControlId id) {
+    return kFirstControlId + static_cast<int>(controlIndex(id));
+}
+
+HWND findControl(HWND mainWindow, const char* name) {
+    for (const ControlDefinition& definition : kControls) {
+        if (std::strcmp(definition.name, name) != 0) {
+            continue;
+        }
+        const HWND parent = definition.inGroup
+                                ? GetDlgItem(mainWindow, controlIdOf(ControlId::EntryGroup))
+                                : mainWindow;
+        return parent == nullptr ? nullptr : GetDlgItem(parent, controlIdOf(definition.id));
+    }
+    return nullptr;
+}
+
+COLORREF colourRef(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font) {
+    const ControlClass kind = classOf(definition.kind);
+    const Rect& rect = definition.rect;
+    const HWND control = CreateWindowExA(
+        kind.extendedStyle, kind.windowClass, definition.text, WS_CHILD | WS_VISIBLE | kind.style,
+        rect.left, rect.top, rect.width, rect.height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdOf(definition.id))),
+        GetModuleHandleA(nullptr), nullptr);
+    if (control == nullptr) {
+        return nullptr;
+    }
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (definition.kind == ControlKind::ReportList) {
+        setUpAccountList(control);
+    } else if (definition.id == ControlId::IpBox) {
+        SendMessageA(control, EM_LIMITTEXT, kIpBoxMaxLength, 0);
+    }
+    return control;
+}
+
+}  // namespace quorvel
