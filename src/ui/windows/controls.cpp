@@ -24,7 +24,8 @@ ControlClass classOf(ControlKind kind) {
             // No LVS_SHOWSELALWAYS: the selection is drawn only while the list has the focus.
             return {WC_LISTVIEWA, WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, WS_EX_CLIENTEDGE};
         case ControlKind::GroupBox:
-            return {WC_BUTTONA, BS_GROUPBOX, 0};
+            // WS_EX_CONTROLPARENT: Tab reaches the controls inside the group.
+            return {WC_BUTTONA, BS_GROUPBOX, WS_EX_CONTROLPARENT};
         case ControlKind::Label:
             // With SS_CENTERIMAGE a text label is one line, centred vertically.
             return {WC_STATICA, SS_LEFT | SS_CENTERIMAGE, 0};

@@ -142,8 +142,13 @@ bool MainWindow::handleBeforeDispatch(const MSG& message) {
                 closeAsCloseButton();
                 return true;
             }
+            // Tab goes to the dialog manager alone: it moves the focus in the controls' order,
+            // into the group box (WS_EX_CONTROLPARENT), and selects the text of a box it reaches.
+            // Every other key stays with the control: given Enter, the dialog manager would send
+            // the window IDOK as if a button had been clicked, and arrow keys would move the focus
+            // from a button.
             if (message.wParam == VK_TAB && !held(VK_CONTROL) && !held(VK_MENU)) {
-                moveFocus(held(VK_SHIFT));
+                IsDialogMessageA(window_, const_cast<MSG*>(&message));
                 return true;
             }
             return false;
@@ -159,38 +164,6 @@ bool MainWindow::handleBeforeDispatch(const MSG& message) {
 
 void MainWindow::closeAsCloseButton() {
     SendMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-void MainWindow::moveFocus(bool backwards) {
-    std::vector<HWND> stops;
-    for (std::size_t i = 0; i < kControls.size(); ++i) {
-        const ControlKind kind = kControls[i].kind;
-        const HWND candidate = controls_[i];
-        if ((kind == ControlKind::ReportList || kind == ControlKind::EntryBox ||
-             kind == ControlKind::PushButton) &&
-            IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-            stops.push_back(candidate);
-        }
-    }
-    if (stops.empty()) {
-        return;
-    }
-    const HWND focus = GetFocus();
-    const std::size_t count = stops.size();
-    std::size_t next = backwards ? count - 1 : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (stops[i] == focus || IsChild(stops[i], focus)) {
-            next = backwards ? (i + count - 1) % count : (i + 1) % count;
-            break;
-        }
-    }
-    SetFocus(stops[next]);
-    // As in a dialog: a box reached by Tab has its whole text selected.
-    char windowClass[16] = {};
-    GetClassNameA(stops[next], windowClass, sizeof windowClass);
-    if (lstrcmpiA(windowClass, WC_EDITA) == 0) {
-        SendMessageA(stops[next], EM_SETSEL, 0, -1);
-    }
 }
 
 void MainWindow::openPopupMenu() {

@@ -59,7 +59,6 @@ class MainWindow final : public MainWindowCore {
     bool createControls();
     LRESULT colourStatic(HDC dc, HWND control);
     void openPopupMenu();
-    void moveFocus(bool backwards);
     void closeAsCloseButton();
     void onDestroy();
 
