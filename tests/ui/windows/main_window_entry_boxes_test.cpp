@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"编辑框_密码", kLongTyped, kLongTyped, kLongPasted, kLongPasted},
                     EntryCase{"编辑框_域名", kLongTyped, kLongTyped, kLongPasted, kLongPasted},
                     // A box holds one line: a pasted text keeps its first line, and the
-                    // clipboard's text ends at its first zero byte.
+                    // clipboard's text ends at its first zero byte. Wine: measured on Wine's
+                    // edit control; on Windows, check that its box keeps the first line too.
                     EntryCase{"编辑框_用户名", "neu", "neu", "u1\r\nu2", "u1"},
                     EntryCase{"编辑框_用户名", "neu", "neu", std::string("ab\0\r\ncd", 6), "ab"},
                     EntryCase{"编辑框_IP", "1.2.3.4", "1.2.3.4", "198.51.100.4\r\n10.0.0.1",

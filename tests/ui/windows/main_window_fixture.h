@@ -33,7 +33,7 @@ inline LONG_PTR extendedStyleOf(HWND window) {
 
 // Only these keys count as held down from now on, for GetKeyState on this thread.
 inline void setKeysHeld(const std::vector<int>& keys) {
-    BYTE state[256] = {};
+    BYTE state[kVirtualKeyCount] = {};
     for (int key : keys) {
         state[key] = kKeyStateDown;
     }

@@ -154,7 +154,10 @@ TEST_F(BatchRun, ClickOnTheUpdateButtonRunsTheBatch) {
               (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
 }
 
-// The safety net of a box that the test failed to close.
+// The safety net of a box that the test failed to close. Wine: a box closed with WM_CLOSE returns
+// IDCANCEL under Wine, which tells this close from the OK press below. Windows documents IDOK for
+// Esc on a box with only an OK button; if WM_CLOSE gives IDOK there too, the check of the result
+// below cannot see the net fire.
 void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
     for (HWND box : test::threadWindows(GetCurrentThreadId(), test::kDialogWindowClass)) {
         PostMessageA(box, WM_CLOSE, 0, 0);

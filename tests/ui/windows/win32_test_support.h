@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,8 @@ constexpr char kMenuWindowClass[] = "#32768";
 constexpr char kDialogWindowClass[] = "#32770";
 // The id of a message box's text: the static control's id, -1, as a 16-bit id.
 constexpr int kMessageBoxTextId = 0xFFFF;
-// SetKeyboardState's mark of a key held down: the high bit of the key's byte.
+// SetKeyboardState's table: one byte per virtual key, the high bit marking a key held down.
+constexpr std::size_t kVirtualKeyCount = 256;
 constexpr BYTE kKeyStateDown = 0x80;
 // A key message's lParam: a repeat count of 1; for WM_SYSKEYDOWN with Alt held, the context code;
 // for WM_KEYUP, the key was down before and is being released.
