@@ -98,8 +98,9 @@ bool MainWindow::createControls() {
             focusRing_.watch(created);
         }
         if (definition.kind == ControlKind::GroupBox) {
-            // The group box is the parent of the entry controls: what they tell their parent has
-            // to reach the window.
+            // The group box is the parent of the entry controls: what they tell their parent
+            // (clicks, colour requests) has to reach the window. WS_EX_CONTROLPARENT lets Tab in,
+            // but forwards none of it.
             SetWindowSubclass(created, groupProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
         }
     }
