@@ -1,4 +1,5 @@
-// Taking a URL apart as the HTTP fetch needs it, without escaping anything.
+// Taking a URL apart as the HTTP fetch needs it, escaping only the spaces of its target; and the
+// reversible escaping that keeps a platform's URL parser away from two-byte characters.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,9 @@ struct UrlParts {
     Text userName;
     Text password;
     bool hasUserInfo = false;
-    Text target;  // path with query, cut before the first "#", dot segments removed
+    // Path with query, cut before the first "#", dot segments removed from the path, each space
+    // as "%20"; every other byte as it is.
+    Text target;
 };
 
 // HTTP credentials handed to the fetch apart from the URL, so that they may hold any byte that a
@@ -25,6 +28,7 @@ struct Credentials {
 };
 
 // Limits of the parts, each counting a terminating zero byte as the platform's own client does.
+// The target counts as the URL writes it: with its fragment, before any escaping.
 inline constexpr std::size_t kMaxHostSize = 256;
 inline constexpr std::size_t kMaxTargetSize = 2048;
 inline constexpr std::size_t kMaxUserNameSize = 128;
@@ -46,5 +50,15 @@ std::optional<UrlParts> splitUrl(const Text& url);
 // As above, with credentials given apart (when there are any) in place of the URL's user
 // information. They are refused, like the URL, when over their limits or holding a control byte.
 std::optional<UrlParts> splitUrl(const Text& url, const std::optional<Credentials>& credentials);
+
+// The URL without its user information ("user:password@"), which ends at the last "@" of the
+// authority as splitUrl has it. A text without "://" is returned as it is.
+Text withoutUserInfo(const Text& url);
+
+// The URL in ASCII alone: both bytes of each two-byte character (a byte of 0x80 and above and the
+// byte after it) and every "%" as %XX. revealTwoByteCharacters turns every %XX back into its byte,
+// which restores the hidden URL exactly.
+Text hideTwoByteCharacters(const Text& url);
+Text revealTwoByteCharacters(const Text& hidden);
 
 }  // namespace quorvel
