@@ -72,6 +72,7 @@ Text canonicalTarget(const Text& withFragment) {
     return escaped;
 }
 
+// The value of a hexadecimal digit in either case; -1 for any other byte.
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';

@@ -9,12 +9,12 @@
 namespace quorvel {
 
 struct UrlParts {
-    Text scheme;  // "http" or "https"
-    Text host;
+    Text scheme;   // "http" or "https", in lower case
+    Text host;     // as the URL writes it: an IPv6 address keeps its brackets
     int port = 0;  // the URL's own, else the scheme's default
     Text userName;
     Text password;
-    bool hasUserInfo = false;
+    bool hasUserInfo = false;  // the URL had user information, or credentials came apart
     // Path with query, cut before the first "#", dot segments removed from the path, each space
     // as "%20"; every other byte as it is.
     Text target;
@@ -43,8 +43,9 @@ inline int defaultPortOf(const Text& scheme) {
 // The authority ends at the first "/" after "://". Within it the user information ends at the
 // last "@", and the user name at the first ":" of the user information: so a password may hold
 // ":" and "@", and a user name may hold "@". Nothing is fetched (no result) for an empty URL,
-// a scheme other than http and https, an empty host, a bad port, a part over its limit, or a URL
-// that holds a control byte (below 0x20, or 0x7F), which could otherwise split the request.
+// a scheme other than http and https, an empty host, a port other than 1 to 65535 (an empty one
+// is the default), a part over its limit, or a URL that holds a control byte (below 0x20, or
+// 0x7F), which could otherwise split the request.
 std::optional<UrlParts> splitUrl(const Text& url);
 
 // As above, with credentials given apart (when there are any) in place of the URL's user
