@@ -8,10 +8,10 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stop_token>
-#include <system_error>
 #include <vector>
 
 #include "platform/redirect.h"
