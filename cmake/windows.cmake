@@ -11,7 +11,10 @@ add_library(quorvel_platform_windows STATIC
     src/platform/windows/file_system.cpp
     src/platform/windows/process.cpp
     src/platform/windows/connectivity.cpp
-    src/platform/windows/http_wininet.cpp
+    src/platform/windows/wininet_session.cpp
+    src/platform/windows/wininet_destination.cpp
+    src/platform/windows/wininet_exchange.cpp
+    src/platform/windows/wininet_probe.cpp
     src/platform/windows/threads.cpp
 )
 target_include_directories(quorvel_platform_windows PUBLIC src)

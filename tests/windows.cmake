@@ -29,6 +29,7 @@ quorvel_windows_tests(core_tests)
 add_executable(ddns_tests
     support/loopback_http_server.cpp
     platform/url_test.cpp
+    platform/redirect_test.cpp
     ddns/update_request_test.cpp
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp

@@ -1,4 +1,5 @@
-// The URL splitter behind the HTTP fetch, the same on every platform.
+// The URL splitter behind the HTTP fetch and the escaping that hides two-byte characters from a
+// platform's URL parser, the same on every platform.
 #include "platform/url.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ bool holdsControlByte(const Text& text) {
     });
 }
 
-// "/a/./b/../c" becomes "/a/c"; the query is left as it is.
+// "/a/./b/../c" becomes "/a/c", "/a/b/.." becomes "/a/"; the path comes without its query.
 Text removeDotSegments(const Text& path) {
     std::vector<Text> kept;
     std::size_t start = 1;  // the path starts with "/"
@@ -49,6 +50,8 @@ Text removeDotSegments(const Text& path) {
     return result;
 }
 
+// The target as it is sent: the fragment cut off, the path's dot segments removed, each space as
+// "%20".
 Text canonicalTarget(const Text& withFragment) {
     const Text target = withFragment.substr(0, withFragment.find('#'));
     const std::size_t query = target.find('?');
@@ -67,6 +70,15 @@ Text canonicalTarget(const Text& withFragment) {
         }
     }
     return escaped;
+}
+
+// The value of a hexadecimal digit in either case; -1 for any other byte.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 }  // namespace
@@ -102,6 +114,7 @@ std::optional<UrlParts> splitUrl(const Text& url) {
     }
 
     parts.port = defaultPortOf(parts.scheme);
+    // A ":" inside an IPv6 address's brackets starts no port.
     const std::size_t colon = authority.rfind(':');
     if (colon != Text::npos && authority.find(']', colon) == Text::npos) {
         const Text port = authority.substr(colon + 1);
@@ -142,6 +155,53 @@ std::optional<UrlParts> splitUrl(const Text& url, const std::optional<Credential
     parts->password = credentials->password;
     parts->hasUserInfo = true;
     return parts;
+}
+
+Text withoutUserInfo(const Text& url) {
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == Text::npos) {
+        return url;
+    }
+    const std::size_t authority = schemeEnd + 3;
+    const std::size_t authorityEnd = std::min(url.find('/', authority), url.size());
+    const std::size_t at = url.substr(authority, authorityEnd - authority).rfind('@');
+    return at == Text::npos ? url : url.substr(0, authority) + url.substr(authority + at + 1);
+}
+
+Text hideTwoByteCharacters(const Text& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Text hidden;
+    std::size_t trailBytes = 0;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && trailBytes == 0) {
+            trailBytes = 2;  // this lead byte and the byte after it
+        }
+        if (trailBytes > 0 || c == '%') {
+            hidden += '%';
+            hidden += kHex[byte >> 4];
+            hidden += kHex[byte & 0xF];
+        } else {
+            hidden += c;
+        }
+        trailBytes = trailBytes > 0 ? trailBytes - 1 : 0;
+    }
+    return hidden;
+}
+
+Text revealTwoByteCharacters(const Text& hidden) {
+    Text url;
+    for (std::size_t i = 0; i < hidden.size(); ++i) {
+        const int high = i + 2 < hidden.size() && hidden[i] == '%' ? hexValue(hidden[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(hidden[i + 2]) : -1;
+        if (low >= 0) {
+            url += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            url += hidden[i];
+        }
+    }
+    return url;
 }
 
 }  // namespace quorvel

@@ -1,9 +1,11 @@
-// Taking URLs apart for the HTTP fetch: the parts, the canonical target, the limits, and every
-// URL that must not be fetched at all.
+// Taking URLs apart for the HTTP fetch: the parts, the canonical target, the limits, every URL
+// that must not be fetched at all, the URL without its user information, and the escaping that
+// hides two-byte characters.
 #include "platform/url.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
@@ -198,6 +200,76 @@ TEST(SplitUrlWithCredentials, GivesTheCredentialsAsTheyAreOrRefusesThem) {
     }
     // Without credentials apart, the URL's own user information stands.
     EXPECT_EQ(splitUrl("http://a:b@h/", std::nullopt), splitUrl("http://a:b@h/"));
+}
+
+TEST(WithoutUserInfo, DropsTheUserInformationUpToTheLastAtOfTheAuthority) {
+    const struct {
+        const char* name;
+        Text url;
+        Text expected;
+    } cases[] = {
+        {"user and password", "http://user:pass@h:8080/x?a=b", "http://h:8080/x?a=b"},
+        {"at and colon in the password", "http://u:pa:ss@x@h/", "http://h/"},
+        {"at in the path stays", "http://h/a@b?c=d@e", "http://h/a@b?c=d@e"},
+        {"at in the path after user-info", "http://u@h/a@b", "http://h/a@b"},
+        {"empty user-info", "http://@h/", "http://h/"},
+        {"no path", "https://u:p@h", "https://h"},
+        {"none", "http://h/x", "http://h/x"},
+        {"two-byte characters", "http://\xD3\xC3:\xC3\xDC@h/\xB2\xE2", "http://h/\xB2\xE2"},
+        {"no scheme separator", "u:p@h/x", "u:p@h/x"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withoutUserInfo(c.url), c.expected);
+    }
+}
+
+// Both bytes of a two-byte character go as %XX even where the second is ASCII, and so does every
+// "%", so that turning every %XX back restores the URL exactly.
+TEST(TwoByteCharacters, AreHiddenInAsciiAndRevealedExactly) {
+    const struct {
+        const char* name;
+        Text url;
+        Text hidden;
+    } cases[] = {
+        {"ASCII stays", "http://h/u?a=b&c=d#e", "http://h/u?a=b&c=d#e"},
+        {"two-byte characters", "http://h/u?hostname=\xB2\xE2\xCA\xD4",
+         "http://h/u?hostname=%B2%E2%CA%D4"},
+        {"second byte in ASCII", "/\x95\x5C\x81@x", "/%95%5C%81%40x"},
+        {"per cent signs", "/a%20b%", "/a%2520b%25"},
+        {"lead byte at the end", "/a\xB2", "/a%B2"},
+        {"byte 0xFF and 0x80", "\xFF\x80\x80", "%FF%80%80"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Text hidden = hideTwoByteCharacters(c.url);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(),
+                                [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
+        EXPECT_EQ(revealTwoByteCharacters(hidden), c.url);
+    }
+}
+
+// Every well-formed %XX, in either case, becomes its byte; anything else stays as it is.
+TEST(TwoByteCharacters, RevealingTurnsEveryEscapeBackAndLeavesTheRest) {
+    const struct {
+        const char* name;
+        Text hidden;
+        Text revealed;
+    } cases[] = {
+        {"upper and lower case", "%b2%E2%cA%d4", "\xB2\xE2\xCA\xD4"},
+        {"ASCII escapes too", "/a%20b%41", "/a bA"},
+        {"not hexadecimal", "%G1%1G%%", "%G1%1G%%"},
+        {"cut short at the end", "/a%4", "/a%4"},
+        {"single per cent at the end", "/a%", "/a%"},
+        {"escaped per cent is not read twice", "%2541", "%41"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(revealTwoByteCharacters(c.hidden), c.revealed);
+    }
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ ConsoleOutput::ConsoleOutput() {
     out_ = {isUsable(out) ? out : nullptr, isUsable(out) && isConsole(out)};
     err_ = {isUsable(err) ? err : nullptr, isUsable(err) && isConsole(err)};
     // Attached even when both streams were redirected, so that the bytes follow the code page of
-    // the console that the user reads them in. A program that was handed its parent's console
-    // already (Wine does so for a GUI child) cannot attach, but has that console all the same.
+    // the console that the user reads them in. Wine: hands a GUI child its parent's console
+    // already, so attaching fails there, but CONOUT$ opens that console all the same.
     ::AttachConsole(ATTACH_PARENT_PROCESS);
     consoleOutput_ =
         ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -10,13 +10,12 @@
 #include <mutex>
 
 #include "platform/http.h"
+#include "platform/redirect.h"
 #include "platform/url.h"
 
 namespace quorvel {
 
 namespace {
-
-constexpr long kMaxRedirects = 10;
 
 std::atomic<bool> fetchesAborted{false};
 
@@ -119,7 +118,7 @@ void fetch(const HttpRequest& request, Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, transfer.agent);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);

@@ -36,10 +36,14 @@ class FileHandle {
     HANDLE handle_;
 };
 
+// WriteFile takes a DWORD count; each call writes at most a megabyte.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 20;
+
 bool writeAll(HANDLE file, const Bytes& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kLargestWrite));
         DWORD written = 0;
         if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
             return false;
@@ -73,8 +77,9 @@ bool mayReplace(const Text& path) {
 // A new copy beside the file, open for writing and shared with nobody, so that no start-up of
 // another instance removes it while it is written. Invalid when none can be made.
 HANDLE newCopy(const Text& path, Text& name) {
+    constexpr int kNamesTried = 100;  // a name that exists already is skipped, so often at most
     static LONG counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kNamesTried; ++attempt) {
         name = path + kCopyMark + std::to_string(::GetCurrentProcessId()) + "-" +
                std::to_string(::InterlockedIncrement(&counter));
         const HANDLE copy = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -1,5 +1,6 @@
 // The WinINet fetch behind httpGetBytes, with the read chunk size it chose, so that tests can see
-// that choice on real responses.
+// that choice on real responses. The fetch (wininet_exchange.cpp), the probe (wininet_probe.cpp)
+// and the abort (wininet_session.cpp) define the rest of platform/http.h on WinINet.
 #pragma once
 
 #include <cstddef>

@@ -31,6 +31,16 @@ namespace {
 // Bounds for things that take well under a second; they only turn a hang into a failure.
 constexpr DWORD kWaitBoundMs = 30000;
 
+// The exit code of a program that the test had to kill: none of the program's own.
+constexpr UINT kKilledExitCode = 99;
+
+// The window class of a dialog box, which a message box is.
+constexpr char kDialogClass[] = "#32770";
+
+// Windows' code pages: Simplified Chinese (GBK), and the US one of the original PC.
+constexpr UINT kGbkCodePage = 936;
+constexpr UINT kUsCodePage = 437;
+
 // A GBK character whose second byte is 0x5C, the byte of the backslash: the program must not take
 // it for a separator when it finds its own folder.
 constexpr char kTrailBackslash[] = "\x95\x5C";
@@ -60,6 +70,7 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 // The Windows form of a host path, for a file that the build names by its Linux path.
+// Wine: the host's root is drive Z:.
 std::string windowsPathOf(std::string path) {
     if (!path.empty() && path[0] == '/') {
         for (char& c : path) {
@@ -90,6 +101,8 @@ class Installation {
 };
 
 // This process's environment block with the HTTP proxy set to the host and port.
+// Wine: WinINet takes the system's proxy from the environment's http_proxy; Windows itself keeps
+// it in the Internet settings.
 std::string environmentWithProxy(const std::string& proxy) {
     std::string environment;
     for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
@@ -119,7 +132,7 @@ class Program {
     }
     ~Program() {
         if (started_ && running()) {
-            ::TerminateProcess(process_.hProcess, 99);
+            ::TerminateProcess(process_.hProcess, kKilledExitCode);
             ::WaitForSingleObject(process_.hProcess, kWaitBoundMs);
         }
         if (started_) {
@@ -165,7 +178,7 @@ class Program {
         return search.found;
     }
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
-    HWND messageBox() const { return topLevel("#32770"); }
+    HWND messageBox() const { return topLevel(kDialogClass); }
 
     // Waits until a message box is shown, and returns it. A box gets its title and text while it
     // is set up, before it is shown.
@@ -221,9 +234,15 @@ int rowCount(HWND list) {
     return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
 }
 
+// The lParam of WM_KEYDOWN and WM_KEYUP for Esc: a repeat count of 1 and Esc's scan code (1) in
+// bits 16-23; a release also sets the key's previous state (bit 30) and the transition (bit 31).
+constexpr LPARAM kEscScanCode = LPARAM{0x01} << 16;
+constexpr LPARAM kEscPressed = 1 | kEscScanCode;
+constexpr LPARAM kEscReleased = kEscPressed | LPARAM{1} << 30 | LPARAM{1} << 31;
+
 void pressEsc(HWND target) {
-    ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, kEscPressed);
+    ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, kEscReleased);
 }
 
 void typeInto(HWND main, const char* box, const std::string& text) {
@@ -619,7 +638,7 @@ class HeadlessRun : public ::testing::Test {
                 windowSeen_ = true;
             }
             if (std::chrono::steady_clock::now() > limit) {
-                ::TerminateProcess(process.hProcess, 99);
+                ::TerminateProcess(process.hProcess, kKilledExitCode);
                 ::WaitForSingleObject(process.hProcess, kWaitBoundMs);
                 return std::nullopt;
             }
@@ -787,7 +806,7 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
 TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) {
     // The Wine session runs in the Chinese ANSI code page, so that without a console the lines are
     // GBK too.
-    ASSERT_EQ(::GetACP(), 936u);
+    ASSERT_EQ(::GetACP(), kGbkCodePage);
     const struct {
         const char* name;
         UINT consoleCodePage;  // 0: this process has no console for the program to attach to
@@ -797,7 +816,7 @@ TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) 
          utf8(u8"home.example.net 更新成功!\r\n"
               u8"office.example.org 域名IP和你外网IP已同步!\r\n"
               u8"测试.example.net 更新成功!\r\n")},
-        {"a console in GBK", 936,
+        {"a console in GBK", kGbkCodePage,
          "home.example.net 更新成功!\r\n"
          "office.example.org 域名IP和你外网IP已同步!\r\n"
          "测试.example.net 更新成功!\r\n"},
@@ -808,7 +827,7 @@ TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Wine starts this test with a console that has no code page; a console of its own has.
+        // Wine: starts this test with a console that has no code page; a console of its own has.
         ::FreeConsole();
         if (c.consoleCodePage != 0) {
             ASSERT_TRUE(::AllocConsole());
@@ -846,7 +865,7 @@ TEST_F(HeadlessRun, LinesReachTheConsoleItWasStartedFromWhateverItsCodePage) {
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole());
     // The US code page has no Chinese characters: only text handed over as UTF-16 shows them.
-    ASSERT_TRUE(::SetConsoleOutputCP(437));
+    ASSERT_TRUE(::SetConsoleOutputCP(kUsCodePage));
     const HeadlessOutcome outcome = run("--update", internet_.hostPort(), false);
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_EQ(outcome.out, "");

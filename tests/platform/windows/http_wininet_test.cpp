@@ -151,8 +151,9 @@ TEST(WinInetFetch, AServerThatFallsSilentEndsTheFetchByTheSilenceTimeOut) {
     }
 }
 
-// Wine's InternetCanonicalizeUrlA would cut such a URL short; this one is also longer than the
-// first canonical buffer of 2084 bytes once its two-byte characters are hidden from it.
+// Wine: InternetCanonicalizeUrlA would cut such a URL short, so the fetch hides its two-byte
+// characters from it; this one is also longer than the first canonical buffer
+// (INTERNET_MAX_URL_LENGTH, 2084 bytes) once they are hidden.
 TEST(WinInetFetch, ALongTargetOfTwoByteCharactersArrivesWhole) {
     std::string characters;
     for (int i = 0; i < 250; ++i) {
@@ -276,9 +277,9 @@ TEST(HttpProbe, NeverSendsAUrlWithAControlByte) {
     EXPECT_TRUE(site.requests().empty());
 }
 
-// The probe's session takes the system's proxy settings. Wine's WinINet reads the environment's
-// http_proxy for them once, when the process first uses it: so the probe is tried in a child that
-// sets it first.
+// The probe's session takes the system's proxy settings. Wine: WinINet reads them from the
+// environment's http_proxy, once, when the process first uses it; so the probe is tried in a child
+// that sets it first.
 TEST(HttpProbe, GoesThroughTheProxyOfTheEnvironment) {
     const test::ChildOutcome outcome = test::runInChild([] {
         test::LoopbackHttpServer proxy;

@@ -140,10 +140,12 @@ class Worker {
 };
 
 constexpr char kBoxTitle[] = "请稍候";
+// The window class of a dialog box, which a message box is.
+constexpr char kDialogClass[] = "#32770";
 
 // The safety net of a box that the test failed to close: closes this thread's boxes.
 void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND box : test::threadWindows(GetCurrentThreadId(), "#32770")) {
+    for (HWND box : test::threadWindows(GetCurrentThreadId(), kDialogClass)) {
         PostMessageA(box, WM_CLOSE, 0, 0);
     }
 }
@@ -157,7 +159,7 @@ int runWorkerInsideMessageBox(std::unique_ptr<Worker>& worker, std::shared_ptr<A
     worker = std::make_unique<Worker>(
         std::move(list), calls,
         [uiThread, box] {
-            box->store(test::waitForThreadWindow(uiThread, "#32770", kBoxTitle));
+            box->store(test::waitForThreadWindow(uiThread, kDialogClass, kBoxTitle));
             return box->load() != nullptr;
         },
         [box] {

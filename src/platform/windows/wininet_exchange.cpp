@@ -1,0 +1,213 @@
+// One fetch on WinINet: HTTP/1.0 GETs with the program's user agent, the credentials handed to the
+// connection, nothing taken from or written to the cache, the redirects followed by hand, and the
+// final response's body read in chunks up to its limit.
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "platform/redirect.h"
+#include "platform/windows/http_wininet.h"
+#include "platform/windows/wininet_destination.h"
+#include "platform/windows/wininet_session.h"
+
+namespace quorvel {
+
+namespace {
+
+using wininet::Handle;
+
+constexpr std::size_t kLargestChunk = 102400;
+constexpr std::size_t kChunkWithoutLength = 10240;
+// Enough for the headers that are read (a Location, a Content-Length); a longer one takes a
+// second call.
+constexpr std::size_t kFirstHeaderBuffer = 256;
+
+std::optional<Text> headerOf(HINTERNET request, DWORD query) {
+    std::vector<char> buffer(kFirstHeaderBuffer);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto size = static_cast<DWORD>(buffer.size());
+        DWORD index = 0;
+        if (::HttpQueryInfoA(request, query, buffer.data(), &size, &index)) {
+            return Text(buffer.data(), std::min<std::size_t>(size, buffer.size()));
+        }
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            return std::nullopt;
+        }
+        buffer.resize(size + 1);
+    }
+    return std::nullopt;
+}
+
+// The Location of a redirect; nothing for any other response, which is the final one.
+std::optional<Text> redirectOf(HINTERNET request) {
+    const DWORD status = wininet::statusOf(request);
+    return isRedirectStatus(static_cast<int>(status)) ? headerOf(request, HTTP_QUERY_LOCATION)
+                                                      : std::nullopt;
+}
+
+// n + 1 bytes for a Content-Length n above zero, at most kLargestChunk; else kChunkWithoutLength.
+std::size_t chunkSizeOf(HINTERNET request) {
+    const std::optional<Text> length = headerOf(request, HTTP_QUERY_CONTENT_LENGTH);
+    unsigned long long n = 0;
+    if (length) {
+        const char* end = length->data() + length->size();
+        const auto [stop, error] = std::from_chars(length->data(), end, n);
+        if (error == std::errc() && stop == end && n > 0) {
+            return n >= kLargestChunk ? kLargestChunk : static_cast<std::size_t>(n) + 1;
+        }
+    }
+    return kChunkWithoutLength;
+}
+
+// What one exchange needs besides where it goes.
+struct Limits {
+    HttpTimeouts timeouts;
+    std::size_t maxBodySize = kMaxBodySize;
+    std::stop_token stop;
+};
+
+bool stopped(const Limits& limits) {
+    return wininet::aborted() || limits.stop.stop_requested();
+}
+
+// Reads until the body ends, a read fails, the body reaches its limit (the rest is never read),
+// the whole exchange has taken too long, or a stop; what arrived stays the result.
+WinInetFetch readBody(HINTERNET request, const Limits& limits,
+                      std::chrono::steady_clock::time_point deadline) {
+    WinInetFetch fetch;
+    const std::size_t size = chunkSizeOf(request);
+    const std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
+    if (!chunk) {
+        return fetch;
+    }
+    fetch.chunkSize = size;
+    for (;;) {
+        // A read waits until it has filled the chunk, so a peer that drips its answer would hold
+        // it for ever; each read takes only what has arrived, and the time is checked between.
+        DWORD available = 0;
+        DWORD received = 0;
+        if (stopped(limits) || std::chrono::steady_clock::now() > deadline ||
+            !::InternetQueryDataAvailable(request, &available, 0, 0) || available == 0 ||
+            !::InternetReadFile(request, chunk.get(),
+                                static_cast<DWORD>(std::min<std::size_t>(available, size)),
+                                &received) ||
+            received == 0) {
+            return fetch;
+        }
+        const std::size_t room = limits.maxBodySize - fetch.body.size();
+        fetch.body.insert(fetch.body.end(), chunk.get(),
+                          chunk.get() + std::min<std::size_t>(received, room));
+        if (fetch.body.size() == limits.maxBodySize) {
+            return fetch;
+        }
+    }
+}
+
+Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& destination) {
+    const char* acceptTypes[] = {"*/*", nullptr};
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                        INTERNET_FLAG_NO_AUTO_REDIRECT |
+                        (destination.secure ? INTERNET_FLAG_SECURE : 0);
+    std::lock_guard lock(wininet::requestSetupMutex());
+    // The program has no proxy setting of its own: the system's applies.
+    INTERNET_PROXY_INFO proxy{INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr};
+    ::InternetSetOptionA(client, INTERNET_OPTION_PROXY, &proxy, sizeof proxy);
+    char none[] = "";
+    ::InternetSetOptionA(connection, INTERNET_OPTION_PROXY_USERNAME, none, sizeof none);
+    ::InternetSetOptionA(connection, INTERNET_OPTION_PROXY_PASSWORD, none, sizeof none);
+    return Handle(::HttpOpenRequestA(connection, "GET", destination.target.c_str(), "HTTP/1.0",
+                                     nullptr, acceptTypes, flags, 0));
+}
+
+// One GET and its redirects; the body of the final response. Wine: WinINet's own following of
+// redirects goes round a redirect loop for ever, so it is off (INTERNET_FLAG_NO_AUTO_REDIRECT)
+// and the redirects are followed here, at most kMaxRedirects of them.
+WinInetFetch exchange(Destination destination, const Limits& limits) {
+    const HINTERNET client = wininet::clientInstance();
+    if (client == nullptr) {
+        return {};
+    }
+    const HttpTimeouts& timeouts = limits.timeouts;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(timeouts.wholeSeconds, 1L));
+    const Destination first = destination;
+    for (int redirects = 0;; ++redirects) {
+        if (stopped(limits)) {
+            return {};
+        }
+        const Handle connection(::InternetConnectA(
+            client, destination.host.c_str(), static_cast<INTERNET_PORT>(destination.port),
+            destination.userName.c_str(), destination.password.c_str(), INTERNET_SERVICE_HTTP, 0,
+            0));
+        if (!connection) {
+            return {};
+        }
+        wininet::limitWaits(connection.get(), timeouts);
+        const Handle request = openRequest(client, connection.get(), destination);
+        if (!request) {
+            return {};
+        }
+        wininet::limitWaits(request.get(), timeouts);
+        static constexpr char kAcceptHeader[] = "Accept: */*";
+        if (stopped(limits) || !::HttpSendRequestA(request.get(), kAcceptHeader,
+                                                   sizeof kAcceptHeader - 1, nullptr, 0)) {
+            return {};
+        }
+        const std::optional<Text> location = redirectOf(request.get());
+        if (!location) {
+            return readBody(request.get(), limits, deadline);
+        }
+        if (redirects == kMaxRedirects) {
+            return {};
+        }
+        const std::optional<Destination> next =
+            wininet::destinationOf(resolveLocation(destination, *location));
+        if (!next) {
+            return {};
+        }
+        destination = withCredentialsFrom(first, *next);
+    }
+}
+
+}  // namespace
+
+WinInetFetch fetchWithWinInet(const HttpRequest& request) {
+    std::optional<Destination> destination =
+        wininet::destinationOf(request.url, request.credentials);
+    const Limits limits{request.timeouts, request.maxBodySize, request.stop};
+    if (!destination || stopped(limits)) {
+        return {};
+    }
+    // The exchange keeps to the limit on the whole exchange itself, except inside a call that
+    // never returns: the caller then leaves it, a read's silence time-out after that limit.
+    // Wine: HttpSendRequestA goes on reading header lines for as long as a peer sends them.
+    const auto giveUpAt = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(request.timeouts.wholeSeconds, 1L) +
+                                               std::max(request.timeouts.silenceSeconds, 1L));
+    return wininet::unlessAborted<WinInetFetch>(
+        [destination = std::move(*destination), limits] { return exchange(destination, limits); },
+        request.stop, giveUpAt);
+}
+
+WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts) {
+    return fetchWithWinInet(requestFor(url, timeouts));
+}
+
+Bytes httpGetBytes(const HttpRequest& request) {
+    return fetchWithWinInet(request).body;
+}
+
+Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {
+    return fetchWithWinInet(url, timeouts).body;
+}
+
+}  // namespace quorvel
