@@ -216,7 +216,7 @@ TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
     const test::ChildOutcome outcome = test::runInChild([] {
         test::LoopbackHttpServer probe;
         test::LoopbackHttpServer echo;
-        echo.answerAlways(test::endlessReply("203.0.113.9\r\n", "x"));
+        echo.answerAlways(test::endlessReply("203.0.113.9\r\n", std::string(4096, 'x')));
         BoxRecorder recorder;
         lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
         const Text expected = "203.0.113.9\r\n" + Text(kMaxEchoSize - 13, 'x');
