@@ -14,11 +14,7 @@ endfunction()
 
 # The portable core with Windows files, threads and process control.
 add_executable(core_tests
-    platform/text_test.cpp
-    accounts/split_text_test.cpp
-    accounts/account_file_test.cpp
-    app/program_test.cpp
-    ui/editing_commands_test.cpp
+    ${QUORVEL_CORE_TEST_SOURCES}
     platform/windows/file_system_test.cpp
     platform/windows/threads_test.cpp
 )
@@ -27,11 +23,7 @@ quorvel_windows_tests(core_tests)
 
 # The dynamic-DNS client on WinINet against the loopback test provider.
 add_executable(ddns_tests
-    support/loopback_http_server.cpp
-    platform/url_test.cpp
-    ddns/update_request_test.cpp
-    ddns/http_fetch_test.cpp
-    ddns/public_address_test.cpp
+    ${QUORVEL_DDNS_TEST_SOURCES}
     platform/windows/http_wininet_test.cpp
 )
 target_link_libraries(ddns_tests PRIVATE quorvel_runtime ws2_32 GTest::gmock GTest::gtest_main)
