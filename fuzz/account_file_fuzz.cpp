@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);
-    require(loaded(path).rows() == rowsReadByCharacter(gbk), "a GBK file loads as read by character");
+    require(loaded(path).rows() == rowsReadByCharacter(gbk),
+            "a GBK file loads as read by character");
     return 0;
 }

@@ -14,3 +14,9 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp
 )
+# The batch run's cases that every front end runs on its own list (its file in ddns/linux/ or
+# ddns/windows/ supplies the list).
+set(QUORVEL_FRONT_END_TEST_SOURCES
+    support/loopback_http_server.cpp
+    ddns/update_run_test.cpp
+)

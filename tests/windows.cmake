@@ -31,10 +31,10 @@ quorvel_windows_tests(ddns_tests)
 
 # The Win32 front end: the list view's operations, the main window, and the batch run on them.
 add_executable(windows_tests
-    support/loopback_http_server.cpp
+    ${QUORVEL_FRONT_END_TEST_SOURCES}
+    ddns/windows/update_run_test.cpp
     platform/windows/list_view_account_list_test.cpp
     ui/windows/main_window_test.cpp
-    ui/windows/update_run_test.cpp
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
