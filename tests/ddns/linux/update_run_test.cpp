@@ -88,13 +88,8 @@ class QtBatchRunFront final : public BatchRunFront {
         closer.stop();
         return heldWhileOpen;
     }
-    // libcurl sends the credentials with the request.
-    std::string wholeRequest(const std::string& requestLine, const std::string& host,
-                             const std::string& basic) override {
-        return requestLine + "\r\nHost: " + host + "\r\nAuthorization: Basic " + basic +
-               "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-               "Accept: */*\r\n\r\n";
-    }
+    // libcurl sends them with the request (Basic, pre-emptively).
+    bool sendsCredentialsUnasked() const override { return true; }
 
     // The window goes: the list first, then, unless kept, the widgets.
     void detach(bool destroyWidgets) {

@@ -69,12 +69,8 @@ class Win32BatchRunFront final : public BatchRunFront {
         // Only the closer presses OK, and only once the condition holds; the safety net cancels.
         return result == IDOK;
     }
-    // WinINet sends the credentials only when the provider asks for them, which it does not here.
-    std::string wholeRequest(const std::string& requestLine, const std::string& host,
-                             const std::string&) override {
-        return requestLine + "\r\nAccept: */*\r\nHost: " + host +
-               "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n\r\n";
-    }
+    // WinINet sends them only after a 401 challenge, which this provider never makes.
+    bool sendsCredentialsUnasked() const override { return false; }
 
     MainWindow* window() { return window_.get(); }
     HWND view() const { return view_; }
