@@ -20,6 +20,7 @@
 #include "accounts/account_row.h"
 #include "ddns/update_run_fixture.h"
 #include "platform/linux/account_table_model.h"
+#include "platform/linux/account_table_rows.h"
 #include "platform/linux/list_view_account_list.h"
 #include "platform/threads.h"
 
@@ -43,23 +44,8 @@ class QtBatchRunFront final : public BatchRunFront {
     }
 
     std::shared_ptr<AccountList> list() override { return list_; }
-    void addRow(const Cells& cells) override {
-        const int row = model_->appendRow(cells[0]);
-        for (int column = 1; column < kAccountColumnCount; ++column) {
-            model_->setCellText(row, column, cells[static_cast<std::size_t>(column)]);
-        }
-    }
-    std::vector<Cells> rows() override {
-        std::vector<Cells> rows;
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            Cells cells;
-            for (int column = 0; column < kAccountColumnCount; ++column) {
-                cells[static_cast<std::size_t>(column)] = model_->cellText(row, column);
-            }
-            rows.push_back(cells);
-        }
-        return rows;
-    }
+    void addRow(const Cells& cells) override { fillModel(*model_, {cells}); }
+    std::vector<Cells> rows() override { return modelRows(*model_); }
     bool serveUntil(const std::function<bool()>& condition) override {
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (!condition()) {

@@ -1,6 +1,6 @@
 // The account list's seven operations on the real Qt table view, called from the UI thread, from a
-// worker thread while the UI thread serves it (in its event loop or in a modal box), and after the
-// window is gone.
+// worker thread while the UI thread serves it (in its event loop or in a modal box), after the
+// window is gone, and after the list has let go of its view.
 #include "platform/linux/list_view_account_list.h"
 
 #include <QAbstractButton>
@@ -35,6 +35,7 @@
 #include "accounts/account_list_calls.h"
 #include "accounts/account_row.h"
 #include "platform/linux/account_table_model.h"
+#include "platform/linux/account_table_rows.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
 #include "ui/window_layout.h"
@@ -112,30 +113,9 @@ std::unique_ptr<Worker> runWorkerInsideModalBox(std::shared_ptr<AccountList> lis
     return worker;
 }
 
-std::vector<Cells> modelRows(const AccountTableModel& model) {
-    std::vector<Cells> rows;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        Cells cells;
-        for (int column = 0; column < kAccountColumnCount; ++column) {
-            cells[static_cast<std::size_t>(column)] = model.cellText(row, column);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 int viewSelectedRow(const QTableView& view) {
     const QModelIndexList rows = view.selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void fill(AccountTableModel& model, const std::vector<Cells>& rows) {
-    for (const Cells& cells : rows) {
-        const int row = model.appendRow(cells[0]);
-        for (int column = 1; column < kAccountColumnCount; ++column) {
-            model.setCellText(row, column, cells[static_cast<std::size_t>(column)]);
-        }
-    }
 }
 
 // The user selects a row the way a user does: a left click on it.
@@ -195,7 +175,7 @@ class QtListFront final : public ListFront {
 
   private:
     void prepare(const ListCase& listCase) {
-        fill(*model_, listCase.rows);
+        fillModel(*model_, listCase.rows);
         if (listCase.userSelects >= 0) {
             clickRow(*view_, listCase.userSelects);
         }
