@@ -23,13 +23,6 @@ namespace quorvel {
 namespace test {
 namespace {
 
-// The safety net of a box that the test failed to close.
-void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND box : threadWindows(GetCurrentThreadId(), "#32770")) {
-        PostMessageA(box, WM_CLOSE, 0, 0);
-    }
-}
-
 // The real main window, shown, with the provider as all its endpoints.
 class Win32BatchRunFront final : public BatchRunFront {
   public:

@@ -70,13 +70,6 @@ const std::vector<ListCase>& listCases() {
 
 constexpr char kBoxTitle[] = "请稍候";
 
-// The safety net of a box that the test failed to close: closes this thread's boxes.
-void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND box : test::threadWindows(GetCurrentThreadId(), "#32770")) {
-        PostMessageA(box, WM_CLOSE, 0, 0);
-    }
-}
-
 // Opens a MessageBoxA on this thread; the worker starts once the box is there and presses its OK
 // button when it is done. Returns the box's result.
 int runWorkerInsideMessageBox(std::unique_ptr<Worker>& worker, std::shared_ptr<AccountList> list,

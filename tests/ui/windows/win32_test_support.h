@@ -157,6 +157,14 @@ inline HWND waitForThreadWindow(DWORD threadId, const char* windowClass,
     return nullptr;
 }
 
+// A timer procedure, the safety net of a box that a test failed to close: closes the boxes of the
+// thread whose timer went off.
+inline void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND box : threadWindows(GetCurrentThreadId(), "#32770")) {
+        PostMessageA(box, WM_CLOSE, 0, 0);
+    }
+}
+
 // A message box's OK button, pressed from any thread.
 inline void pressOk(HWND box) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
