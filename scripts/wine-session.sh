@@ -47,9 +47,9 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     wineserver -w
 fi
 
-# Wine: a cold start of a program takes about 1.2 s, a start on a running server about 0.1 s.
+# Wine: a program starts in about 1.2 s on a cold server and in about 0.1 s on one kept running.
 wineserver -p
-# Wine: Wine's own background processes start with the first program and live as long as the server.
+# Wine: its own background processes start with the first program and live as long as the server.
 # Started here, they hold no pipe of a test runner open, which would otherwise wait for them.
 "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
 "$@"
