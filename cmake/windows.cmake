@@ -44,5 +44,7 @@ add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/console_ou
 target_link_libraries(quorvel PRIVATE quorvel_win32)
 target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
-# The file that users copy carries no debug information: 0.3 MB instead of 3.8 MB.
+# The file that users copy: the windows preset builds it without debug information (Release), and
+# the link leaves out the symbol table as well: 0.4 MB instead of 1.0 MB. The test programs keep
+# their symbol table.
 target_link_options(quorvel PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)

@@ -121,10 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     saveAccounts(first, path);
     require(fileContent(path) == accountFileText(first), "the save writes the text");
-    require(loaded(path).rows == first.rows, "saved rows load as the same rows");
+    require(loaded(path).rows() == first.rows(), "saved rows load as the same rows");
 
     const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);
-    require(loaded(path).rows == rowsReadByCharacter(gbk), "a GBK file loads as read by character");
+    require(loaded(path).rows() == rowsReadByCharacter(gbk),
+            "a GBK file loads as read by character");
     return 0;
 }

@@ -38,7 +38,8 @@ stage() {
 }
 
 # Runs one ctest preset (through the command in $runner, if any), keeps its closing lines, and adds
-# its count of passed tests to the total.
+# its count of passed tests to the total. A preset that finds no test fails by itself
+# (noTestsAction in CMakePresets.json).
 runner=()
 run_ctest() {
     local preset=$1
@@ -51,9 +52,10 @@ run_ctest() {
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
     [[ -n "$summary" ]] || fail "ctest --preset $preset printed no summary"
+    local failed=${summary#*passed, }
+    failed=${failed%% *}
     local total=${summary##* out of }
-    ((total > 0)) || fail "ctest --preset $preset ran no test"
-    passed_total=$((passed_total + total))
+    passed_total=$((passed_total + total - failed))
     summaries+=("$preset: $summary")
 }
 summaries=()

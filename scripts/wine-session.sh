@@ -4,17 +4,13 @@
 #   bash scripts/wine-session.sh ctest --preset windows
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine-prefix}"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+source "$root/scripts/wine-env.sh"
 
 # Code page 936 for Wine's ANSI functions, and UTF-8 file names on the host so that GBK names
-# survive: Wine needs the zh_CN.UTF-8 locale, compiled here without touching the system.
-export LOCPATH="$root/build/locale"
-if [[ ! -d "$LOCPATH/zh_CN.UTF-8" ]]; then
+# survive: Wine needs the Chinese locale, compiled here without touching the system.
+if [[ ! -d "$LOCPATH/$wine_locale" ]]; then
     mkdir -p "$LOCPATH"
-    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8"
+    localedef -i zh_CN -f UTF-8 "$LOCPATH/$wine_locale"
 fi
 
 cleanup() {
@@ -41,17 +37,19 @@ export DISPLAY=":$(head -1 "$display_file")"
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "wine-session: making the Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    env LC_ALL=zh_CN.UTF-8 wineboot --init >/dev/null 2>&1
+    env LC_ALL="$wine_locale" wineboot --init >/dev/null 2>&1
     wineserver -w
-    # Without a window manager Wine would wait on every window it hides; windows stay unmanaged.
+    # Wine: without a window manager Wine waits about 2 s on every window it hides or destroys;
+    # windows it does not manage are hidden at once.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    # The caption buttons are drawn with Marlett.
+    # Wine: the caption buttons are drawn with Marlett, which a new prefix lacks.
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
 fi
 
+# Wine: a program starts in about 1.2 s on a cold server and in about 0.1 s on one kept running.
 wineserver -p
-# Wine's own background processes start with the first program and live as long as the server.
+# Wine: its own background processes start with the first program and live as long as the server.
 # Started here, they hold no pipe of a test runner open, which would otherwise wait for them.
 "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
 "$@"

@@ -14,11 +14,7 @@ endfunction()
 
 # The portable core with Windows files, threads and process control.
 add_executable(core_tests
-    platform/text_test.cpp
-    accounts/split_text_test.cpp
-    accounts/account_file_test.cpp
-    app/program_test.cpp
-    ui/editing_commands_test.cpp
+    ${QUORVEL_CORE_TEST_SOURCES}
     platform/windows/file_system_test.cpp
     platform/windows/threads_test.cpp
 )
@@ -27,12 +23,7 @@ quorvel_windows_tests(core_tests)
 
 # The dynamic-DNS client on WinINet against the loopback test provider.
 add_executable(ddns_tests
-    support/loopback_http_server.cpp
-    platform/url_test.cpp
-    platform/redirect_test.cpp
-    ddns/update_request_test.cpp
-    ddns/http_fetch_test.cpp
-    ddns/public_address_test.cpp
+    ${QUORVEL_DDNS_TEST_SOURCES}
     platform/windows/http_wininet_test.cpp
 )
 target_link_libraries(ddns_tests PRIVATE quorvel_runtime ws2_32 GTest::gmock GTest::gtest_main)
@@ -40,7 +31,8 @@ quorvel_windows_tests(ddns_tests)
 
 # The Win32 front end: the list view's operations, the main window, and the batch run on them.
 add_executable(windows_tests
-    support/loopback_http_server.cpp
+    ${QUORVEL_FRONT_END_TEST_SOURCES}
+    ddns/windows/update_run_test.cpp
     platform/windows/list_view_account_list_test.cpp
     ui/windows/main_window_controls_test.cpp
     ui/windows/main_window_looks_test.cpp
@@ -51,7 +43,6 @@ add_executable(windows_tests
     ui/windows/main_window_popup_menu_test.cpp
     ui/windows/main_window_commands_test.cpp
     ui/windows/win32_window_system_test.cpp
-    ui/windows/update_run_test.cpp
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)

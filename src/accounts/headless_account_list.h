@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-class HeadlessAccountList final : public AccountList {
+class HeadlessAccountList : public AccountList {
   public:
     // Called after a row's status cell has been written, with the row's index and the text.
     using StatusListener = std::function<void(int row, const Text& status)>;

@@ -21,7 +21,7 @@ class AccountFileTest : public ::testing::Test {
         test::writeFileBytes(path, bytes);
         MemoryAccountList list;
         loadAccounts(list, path);
-        return list.rows;
+        return list.rows();
     }
 
     test::TempDir dir;
@@ -90,7 +90,7 @@ TEST_F(AccountFileTest, AHugeSparseFileIsReadUpToItsFirstZeroByteAndCountsAsComp
     std::filesystem::resize_file(path, kSize);
     MemoryAccountList list;
     EXPECT_TRUE(loadAccounts(list, path));
-    EXPECT_EQ(list.rows, (std::vector<Row>{{"u", "p", "d", "", ""}}));
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"u", "p", "d", "", ""}}));
 }
 
 #ifndef _WIN32
@@ -116,7 +116,7 @@ TEST_F(AccountFileTest, AFileLargerThanTheReadLimitLoadsItsStartButIsNotComplete
     MemoryAccountList list;
     EXPECT_FALSE(loadAccounts(list, path));
     ASSERT_GE(list.rowCount(), 1);
-    EXPECT_EQ(list.rows[0], (Row{"u", "p", "d", "", ""}));
+    EXPECT_EQ(list.rows()[0], (Row{"u", "p", "d", "", ""}));
 }
 
 TEST_F(AccountFileTest, LoadingRemovesTheCopiesThatKilledSavesLeftAndNothingElse) {
@@ -134,7 +134,7 @@ TEST_F(AccountFileTest, LoadingRemovesTheCopiesThatKilledSavesLeftAndNothingElse
 
 TEST_F(AccountFileTest, SavesColumnsZeroToThreeWithCrLfAndNeverTheStatus) {
     MemoryAccountList list;
-    list.rows = {{"u", "p", "d", "1.2.3.4", "更新成功!"}, {"用户", "密|码", "域名", "", "x"}};
+    list.setRows({{"u", "p", "d", "1.2.3.4", "更新成功!"}, {"用户", "密|码", "域名", "", "x"}});
     saveAccounts(list, path);
     EXPECT_EQ(test::readFileBytes(path), "u|p|d|1.2.3.4\r\n用户|密|码|域名|\r\n");
 }
@@ -149,14 +149,14 @@ TEST_F(AccountFileTest, EmptyListIsSavedAsAZeroByteFile) {
 
 TEST_F(AccountFileTest, RoundTripKeepsEveryByteAndShiftsAUserNameHoldingASeparator) {
     MemoryAccountList saved;
-    saved.rows = {{"\xD3|\x81\x30", "p\xB0\xA1", "d", "", "status"}, {"a|b", "p", "d", "ip", ""}};
+    saved.setRows({{"\xD3|\x81\x30", "p\xB0\xA1", "d", "", "status"}, {"a|b", "p", "d", "ip", ""}});
     saveAccounts(saved, path);
     MemoryAccountList loaded;
     loadAccounts(loaded, path);
     // The first row comes back whole; "a|b" splits into five fields, which load as a|b|p.
     const std::vector<Row> expected = {{"\xD3|\x81\x30", "p\xB0\xA1", "d", "", ""},
                                        {"a", "b", "p", "", ""}};
-    EXPECT_EQ(loaded.rows, expected);
+    EXPECT_EQ(loaded.rows(), expected);
 }
 
 TEST_F(AccountFileTest, ACloseSavesTheLoadedRowsSoThatTheyLoadAgainAsTheyWere) {
@@ -165,11 +165,11 @@ TEST_F(AccountFileTest, ACloseSavesTheLoadedRowsSoThatTheyLoadAgainAsTheyWere) {
     for (const std::string& bytes : files) {
         const std::vector<Row> first = load(bytes);
         MemoryAccountList list;
-        list.rows = first;
+        list.setRows(first);
         saveAccounts(list, path);
         MemoryAccountList again;
         loadAccounts(again, path);
-        EXPECT_EQ(again.rows, first) << bytes;
+        EXPECT_EQ(again.rows(), first) << bytes;
     }
 }
 

@@ -1,66 +1,57 @@
-// An account list held in plain vectors, for testing the core without a toolkit.
-// It keeps the operations' rules: out-of-range rows read empty and change nothing.
+// The headless run's in-memory account list, with what the tests need beside it: all rows set or
+// read at once as cells, and a row that the user has selected.
 #pragma once
 
 #include <array>
-#include <optional>
 #include <vector>
 
-#include "accounts/account_list.h"
 #include "accounts/account_row.h"
+#include "accounts/headless_account_list.h"
 
 namespace quorvel::test {
 
-class MemoryAccountList final : public AccountList {
+class MemoryAccountList final : public HeadlessAccountList {
   public:
     using Row = std::array<Text, kAccountColumnCount>;
 
-    int insertRow(const Text& firstCell) override {
-        rows.push_back(Row{firstCell});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void setCell(int row, int column, const Text& text) override {
-        if (holds(row, column)) {
-            rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-        }
-    }
-    Text getCell(int row, int column) override {
-        return holds(row, column)
-                   ? rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]
-                   : Text();
-    }
-    int rowCount() override { return static_cast<int>(rows.size()); }
-    void deleteRow(int row) override {
-        if (row >= 0 && row < rowCount()) {
-            rows.erase(rows.begin() + row);
-            if (selected == row) {
-                selected = -1;
-            } else if (selected > row) {
-                --selected;
+    std::vector<Row> rows() {
+        std::vector<Row> all(static_cast<std::size_t>(rowCount()));
+        for (std::size_t row = 0; row < all.size(); ++row) {
+            for (int column = 0; column < kAccountColumnCount; ++column) {
+                all[row][static_cast<std::size_t>(column)] = getCell(static_cast<int>(row), column);
             }
         }
+        return all;
+    }
+    void setRows(const std::vector<Row>& rows) {
+        HeadlessAccountList::deleteAllRows();
+        for (const Row& cells : rows) {
+            appendRow({cells[UserName], cells[Password], cells[Domain], cells[Ip], cells[Status]});
+        }
+        selected_ = -1;
+    }
+    // As a click on the row does; -1 clears the selection.
+    void select(int row) { selected_ = row; }
+
+    int selectedRow() override { return selected_; }
+    // The selection stays on its row: it goes with that row and moves up when a row above goes.
+    void deleteRow(int row) override {
+        if (row >= 0 && row < rowCount()) {
+            if (selected_ == row) {
+                selected_ = -1;
+            } else if (selected_ > row) {
+                --selected_;
+            }
+        }
+        HeadlessAccountList::deleteRow(row);
     }
     void deleteAllRows() override {
-        rows.clear();
-        selected = -1;
+        HeadlessAccountList::deleteAllRows();
+        selected_ = -1;
     }
-    int selectedRow() override { return selected; }
-    std::optional<AccountRow> readRow(int row) override {
-        if (!holds(row, 0)) {
-            return std::nullopt;
-        }
-        const Row& cells = rows[static_cast<std::size_t>(row)];
-        return AccountRow{cells[UserName], cells[Password], cells[Domain], cells[Ip], Text()};
-    }
-
-    std::vector<Row> rows;
-    int selected = -1;
 
   private:
-    bool holds(int row, int column) const {
-        return row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 &&
-               column < kAccountColumnCount;
-    }
+    int selected_ = -1;
 };
 
 }  // namespace quorvel::test

@@ -50,13 +50,13 @@ TEST_F(EditingCommandsTest, AddFillsTheRowAndShowsTheAddressItStandsFor) {
         {"address kept as received", "203.0.113.9\r\n", "", {"u", "p", "d", "", "203.0.113.9\r\n"}},
     };
     for (const Case& c : cases) {
-        list.rows.clear();
+        list.setRows({});
         publicIpText = c.publicIp;
         add({{EntryBox::UserName, "u"},
              {EntryBox::Password, "p"},
              {EntryBox::Domain, "d"},
              {EntryBox::Ip, c.ip}});
-        EXPECT_EQ(list.rows, std::vector<Row>{c.row}) << c.name;
+        EXPECT_EQ(list.rows(), std::vector<Row>{c.row}) << c.name;
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -86,7 +86,7 @@ TEST_F(EditingCommandsTest, AnEmptyRequiredBoxStopsTheCheckThereWithTheErrorBox)
         EXPECT_EQ(boxes[0].title, "请填写完整！");
         EXPECT_EQ(boxes[0].icon, MessageIcon::Error);
     }
-    EXPECT_TRUE(list.rows.empty());
+    EXPECT_TRUE(list.rows().empty());
 }
 
 TEST_F(EditingCommandsTest, SpacesCountAsFilledAndTwoClicksAddTwoEqualRows) {
@@ -95,7 +95,7 @@ TEST_F(EditingCommandsTest, SpacesCountAsFilledAndTwoClicksAddTwoEqualRows) {
     add(texts);
     add(texts);
     const Row row{" ", "a b", "  ", "", ""};
-    EXPECT_EQ(list.rows, (std::vector<Row>{row, row}));
+    EXPECT_EQ(list.rows(), (std::vector<Row>{row, row}));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -126,7 +126,7 @@ TEST_F(EditingCommandsTest, TextsThatTheFileCannotKeepAreRefusedWithTheInformati
                                        {EntryBox::Ip, ""}};
         texts[c.box] = c.text;
         add(texts);
-        EXPECT_TRUE(list.rows.empty()) << c.name;
+        EXPECT_TRUE(list.rows().empty()) << c.name;
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes[0].text, "用户名、密码、域名和IP不能含有“|”或控制字符！");
         EXPECT_EQ(boxes[0].title, "信息：");
@@ -141,7 +141,7 @@ TEST_F(EditingCommandsTest, TwoByteCharactersWhoseSecondByteIsTheSeparatorAreAcc
          {EntryBox::Domain, "用户.example.net"},
          {EntryBox::Ip, "\x81\x7C"}});
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(list.rows,
+    EXPECT_EQ(list.rows(),
               (std::vector<Row>{{"\x81|", "mi\xD3|ma", "用户.example.net", "\x81|", "\x81|"}}));
 }
 
@@ -152,12 +152,12 @@ TEST_F(EditingCommandsTest, MissingFieldsAreToldBeforeTextsThatDoNotFit) {
 }
 
 TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedRowOnly) {
-    list.rows = {{"a"}, {"b"}, {"c"}};
+    list.setRows({{"a"}, {"b"}, {"c"}});
     deleteSelectedAccount(list);  // nothing selected
     EXPECT_EQ(list.rowCount(), 3);
-    list.selected = 1;
+    list.select(1);
     deleteSelectedAccount(list);
-    EXPECT_EQ(list.rows, (std::vector<Row>{{"a"}, {"c"}}));
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"a"}, {"c"}}));
     EXPECT_EQ(list.selectedRow(), -1);
     deleteSelectedAccount(list);
     EXPECT_EQ(list.rowCount(), 2);
@@ -167,7 +167,7 @@ TEST_F(EditingCommandsTest, ClearEmptiesTheListAndDeletesTheFileWhateverItsState
     test::TempDir dir;
     const std::string file = dir.file("peizhi.ini");
     test::writeFileBytes(file, "a|b|c|\r\n");
-    list.rows = {{"a", "b", "c"}};
+    list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -183,7 +183,7 @@ TEST_F(EditingCommandsTest, ClearKeepsAReadOnlyFileAsTheSaveDoes) {
     // Without write permission; on Windows, the read-only attribute.
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    list.rows = {{"a", "b", "c"}};
+    list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
@@ -194,7 +194,7 @@ TEST_F(EditingCommandsTest, ClearKeepsAFileThatWasNotReadCompletely) {
     test::TempDir dir;
     const std::string file = dir.file("peizhi.ini");
     test::writeFileBytes(file, "a|b|c|\r\n");
-    list.rows = {{"a", "b", "c"}};
+    list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file, false);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");

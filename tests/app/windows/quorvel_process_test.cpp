@@ -34,9 +34,6 @@ constexpr DWORD kWaitBoundMs = 30000;
 // The exit code of a program that the test had to kill: none of the program's own.
 constexpr UINT kKilledExitCode = 99;
 
-// The window class of a dialog box, which a message box is.
-constexpr char kDialogClass[] = "#32770";
-
 // Windows' code pages: Simplified Chinese (GBK), and the US one of the original PC.
 constexpr UINT kGbkCodePage = 936;
 constexpr UINT kUsCodePage = 437;
@@ -178,7 +175,7 @@ class Program {
         return search.found;
     }
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
-    HWND messageBox() const { return topLevel(kDialogClass); }
+    HWND messageBox() const { return topLevel(kDialogWindowClass); }
 
     // Waits until a message box is shown, and returns it. A box gets its title and text while it
     // is set up, before it is shown.

@@ -1,6 +1,6 @@
 // The account list's seven operations on the real Qt table view, called from the UI thread, from a
-// worker thread while the UI thread serves it (in its event loop or in a modal box), and after the
-// window is gone.
+// worker thread while the UI thread serves it (in its event loop or in a modal box), after the
+// window is gone, and after the list has let go of its view.
 #include "platform/linux/list_view_account_list.h"
 
 #include <QAbstractButton>
@@ -31,9 +31,11 @@
 #include <vector>
 
 #include "accounts/account_file.h"
+#include "accounts/account_list_callers.h"
 #include "accounts/account_list_calls.h"
 #include "accounts/account_row.h"
 #include "platform/linux/account_table_model.h"
+#include "platform/linux/account_table_rows.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
 #include "ui/window_layout.h"
@@ -46,7 +48,7 @@ using test::TempDir;
 // Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
 constexpr int kLimitMs = 60000;
 
-using namespace test;  // the calls and cases of account_list_calls.h
+using namespace test;  // the calls, cases and callers of account_list_calls.h and _callers.h
 
 const std::vector<ListCase>& listCases() {
     static const std::vector<ListCase> cases = [] {
@@ -68,73 +70,6 @@ const std::vector<ListCase>& listCases() {
     return cases;
 }
 
-// Who makes the calls, and in what state the UI thread is meanwhile.
-enum class Caller {
-    UiThread,
-    WorkerWhileEventLoopRuns,
-    WorkerWhileModalBoxIsOpen,
-    WorkerAfterWindowDeleted,
-    WorkerAfterDetach,
-};
-
-const char* callerName(Caller caller) {
-    switch (caller) {
-        case Caller::UiThread:
-            return "UiThread";
-        case Caller::WorkerWhileEventLoopRuns:
-            return "WorkerWhileEventLoopRuns";
-        case Caller::WorkerWhileModalBoxIsOpen:
-            return "WorkerWhileModalBoxIsOpen";
-        case Caller::WorkerAfterWindowDeleted:
-            return "WorkerAfterWindowDeleted";
-        case Caller::WorkerAfterDetach:
-            return "WorkerAfterDetach";
-    }
-    return "";
-}
-
-void PrintTo(Caller caller, std::ostream* out) {
-    *out << callerName(caller);
-}
-
-// A thread that makes the calls once. Everything it uses is shared with it, so a worker that has
-// to be abandoned after a hang still touches nothing freed.
-class Worker {
-  public:
-    Worker(std::shared_ptr<AccountList> list, std::vector<Call> calls)
-        : state_(std::make_shared<State>()) {
-        state_->list = std::move(list);
-        state_->calls = std::move(calls);
-        thread_ = std::thread([state = state_] {
-            state->outcomes = performAll(*state->list, state->calls);
-            state->done.store(true, std::memory_order_release);
-        });
-    }
-    ~Worker() {
-        if (finished()) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    bool finished() const { return state_->done.load(std::memory_order_acquire); }
-    // Only once finished.
-    const std::vector<Outcome>& outcomes() const { return state_->outcomes; }
-
-  private:
-    struct State {
-        std::shared_ptr<AccountList> list;
-        std::vector<Call> calls;
-        std::vector<Outcome> outcomes;
-        std::atomic<bool> done{false};
-    };
-    std::shared_ptr<State> state_;
-    std::thread thread_;
-};
-
 // Runs an event loop on this thread until the condition holds or the limit passes.
 bool runEventLoopUntil(const std::function<bool()>& condition) {
     QEventLoop loop;
@@ -149,19 +84,6 @@ bool runEventLoopUntil(const std::function<bool()>& condition) {
     poll.start();
     loop.exec();
     return condition();
-}
-
-// Waits on this thread without handling a single event: whatever needs the UI thread cannot
-// happen meanwhile.
-bool waitWithoutEvents(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(kLimitMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Opens a modal message box, starts the worker from inside its loop, and closes the box with its
@@ -191,30 +113,9 @@ std::unique_ptr<Worker> runWorkerInsideModalBox(std::shared_ptr<AccountList> lis
     return worker;
 }
 
-std::vector<Cells> modelRows(const AccountTableModel& model) {
-    std::vector<Cells> rows;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        Cells cells;
-        for (int column = 0; column < kAccountColumnCount; ++column) {
-            cells[static_cast<std::size_t>(column)] = model.cellText(row, column);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 int viewSelectedRow(const QTableView& view) {
     const QModelIndexList rows = view.selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void fill(AccountTableModel& model, const std::vector<Cells>& rows) {
-    for (const Cells& cells : rows) {
-        const int row = model.appendRow(cells[0]);
-        for (int column = 1; column < kAccountColumnCount; ++column) {
-            model.setCellText(row, column, cells[static_cast<std::size_t>(column)]);
-        }
-    }
 }
 
 // The user selects a row the way a user does: a left click on it.
@@ -223,13 +124,12 @@ void clickRow(QTableView& view, int row) {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
-class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListCase, Caller>> {
-  protected:
-    const ListCase& listCase() const { return std::get<0>(GetParam()); }
-    Caller caller() const { return std::get<1>(GetParam()); }
-
-    // The real main window, shown, holding the case's rows with the user's selection made.
-    void openWindow() {
+// The real main window, shown, holding the case's rows with the user's selection made; or, for a
+// list to detach, a bare table view with its model and the list on them, as the window builds
+// them.
+class QtListFront final : public ListFront {
+  public:
+    void openWindow(const ListCase& listCase) {
         window_ = std::make_unique<MainWindow>(dir_.file(kAccountFileName));
         view_ = qobject_cast<QTableView*>(window_->control(ControlId::AccountList));
         ASSERT_NE(view_, nullptr);
@@ -238,11 +138,10 @@ class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListC
         list_ = window_->accountList();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        prepare(*view_, *model_);
+        prepare(listCase);
     }
 
-    // A bare table view with its model and the list on them, as the window builds them.
-    void openBareView() {
+    void openBareView(const ListCase& listCase) {
         bareView_ = std::make_unique<QTableView>();
         bareModel_ = std::make_unique<AccountTableModel>();
         bareView_->setModel(bareModel_.get());
@@ -251,102 +150,65 @@ class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListC
         bareView_->resize(500, 355);
         bareList_ = std::make_shared<ListViewAccountList>(bareView_.get(), bareModel_.get());
         list_ = bareList_;
+        view_ = bareView_.get();
+        model_ = bareModel_.get();
         bareView_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(bareView_.get()));
-        prepare(*bareView_, *bareModel_);
+        prepare(listCase);
     }
 
-    void prepare(QTableView& view, AccountTableModel& model) {
-        fill(model, listCase().rows);
-        if (listCase().userSelects >= 0) {
-            clickRow(view, listCase().userSelects);
+    std::shared_ptr<AccountList> list() override { return list_; }
+    std::vector<Cells> shownRows() override { return modelRows(*model_); }
+    int shownSelectedRow() override { return viewSelectedRow(*view_); }
+    bool serveUntil(const std::function<bool()>& condition) override {
+        return runEventLoopUntil(condition);
+    }
+    std::unique_ptr<Worker> runInsideModalBox(const std::vector<Call>& calls) override {
+        return runWorkerInsideModalBox(list_, calls);
+    }
+    void closeWindow() override {
+        window_.reset();
+        view_ = nullptr;
+        model_ = nullptr;
+    }
+    void detachList() override { bareList_->detach(); }
+
+  private:
+    void prepare(const ListCase& listCase) {
+        fillModel(*model_, listCase.rows);
+        if (listCase.userSelects >= 0) {
+            clickRow(*view_, listCase.userSelects);
         }
-        ASSERT_EQ(viewSelectedRow(view), listCase().userSelects);
-    }
-
-    void expectOutcomes(const std::vector<Outcome>& outcomes, bool windowGone) {
-        const std::vector<Call>& calls = listCase().calls;
-        ASSERT_EQ(outcomes.size(), calls.size());
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            const Outcome expected =
-                windowGone ? outcomeWithoutWindow(calls[i]) : calls[i].expected;
-            EXPECT_EQ(outcomes[i], expected) << "call " << i;
-        }
-    }
-
-    void expectListAfterCalls() {
-        EXPECT_EQ(modelRows(*model_), listCase().rowsAfter);
-        EXPECT_EQ(viewSelectedRow(*view_), listCase().selectedAfter);
+        ASSERT_EQ(viewSelectedRow(*view_), listCase.userSelects);
     }
 
     TempDir dir_;
     std::unique_ptr<MainWindow> window_;
-    QTableView* view_ = nullptr;
-    AccountTableModel* model_ = nullptr;
     std::unique_ptr<QTableView> bareView_;
     std::unique_ptr<AccountTableModel> bareModel_;
     std::shared_ptr<ListViewAccountList> bareList_;
+    QTableView* view_ = nullptr;
+    AccountTableModel* model_ = nullptr;
     std::shared_ptr<AccountList> list_;
 };
 
+class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListCase, Caller>> {};
+
 TEST_P(AccountListOperationsTest, CallsHaveTheirEffect) {
-    switch (caller()) {
-        case Caller::UiThread: {
-            ASSERT_NO_FATAL_FAILURE(openWindow());
-            expectOutcomes(performAll(*list_, listCase().calls), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerWhileEventLoopRuns: {
-            ASSERT_NO_FATAL_FAILURE(openWindow());
-            Worker worker(list_, listCase().calls);
-            ASSERT_TRUE(runEventLoopUntil([&] { return worker.finished(); }));
-            expectOutcomes(worker.outcomes(), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerWhileModalBoxIsOpen: {
-            ASSERT_NO_FATAL_FAILURE(openWindow());
-            std::unique_ptr<Worker> worker = runWorkerInsideModalBox(list_, listCase().calls);
-            ASSERT_NE(worker, nullptr) << "the box never became the modal widget";
-            ASSERT_TRUE(worker->finished());
-            expectOutcomes(worker->outcomes(), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerAfterWindowDeleted: {
-            ASSERT_NO_FATAL_FAILURE(openWindow());
-            window_.reset();
-            // Nothing serves the worker now, so it must finish on its own.
-            Worker worker(list_, listCase().calls);
-            ASSERT_TRUE(waitWithoutEvents([&] { return worker.finished(); }));
-            expectOutcomes(worker.outcomes(), true);
-            break;
-        }
-        case Caller::WorkerAfterDetach: {
-            ASSERT_NO_FATAL_FAILURE(openBareView());
-            bareList_->detach();
-            Worker worker(list_, listCase().calls);
-            ASSERT_TRUE(waitWithoutEvents([&] { return worker.finished(); }));
-            expectOutcomes(worker.outcomes(), true);
-            // The view and the model still exist, and the calls left them as they were.
-            EXPECT_EQ(modelRows(*bareModel_), listCase().rows);
-            EXPECT_EQ(viewSelectedRow(*bareView_), listCase().userSelects);
-            break;
-        }
+    const auto& [listCase, caller] = GetParam();
+    QtListFront front;
+    if (caller == Caller::WorkerAfterDetach) {
+        ASSERT_NO_FATAL_FAILURE(front.openBareView(listCase));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(front.openWindow(listCase));
     }
+    runListCase(front, listCase, caller);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllCallers, AccountListOperationsTest,
-    testing::Combine(testing::ValuesIn(listCases()),
-                     testing::Values(Caller::UiThread, Caller::WorkerWhileEventLoopRuns,
-                                     Caller::WorkerWhileModalBoxIsOpen,
-                                     Caller::WorkerAfterWindowDeleted, Caller::WorkerAfterDetach)),
-    [](const testing::TestParamInfo<std::tuple<ListCase, Caller>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               callerName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(AllCallers, AccountListOperationsTest,
+                         testing::Combine(testing::ValuesIn(listCases()),
+                                          testing::ValuesIn(kAllCallers)),
+                         caseAndCallerName);
 
 // The cell keeps its bytes; only what the view shows replaces them.
 TEST(AccountListTextTest, BytesThatAreNotGbkAreShownReplacedButStoredAsGiven) {
@@ -402,14 +264,15 @@ TEST(AccountListShutdownTest, WorkerWaitingInACallWakesWhenTheWindowIsDeleted) {
     // Asleep for a while in a row: waiting for the answer, not passing through a lock. Should it
     // still be on its way, the window is gone before it asks, and the verdict is the same.
     int asleepPolls = 0;
-    ASSERT_TRUE(waitWithoutEvents([&] {
+    ASSERT_TRUE(waitWithoutServing([&] {
         const pid_t tid = seen->tid.load();
         asleepPolls = tid != 0 && threadState(tid) == 'S' ? asleepPolls + 1 : 0;
         return asleepPolls >= 20;
     }));
     ASSERT_FALSE(seen->done.load());
     window.reset();
-    const bool woke = waitWithoutEvents([&] { return seen->done.load(std::memory_order_acquire); });
+    const bool woke =
+        waitWithoutServing([&] { return seen->done.load(std::memory_order_acquire); });
     if (!woke) {
         worker.detach();
         FAIL() << "the worker still waits after the window was deleted";

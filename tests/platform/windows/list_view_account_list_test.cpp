@@ -1,6 +1,6 @@
 // The account list's seven operations on the real Win32 list view of the main window, called from
 // the UI thread, from a worker thread while the UI thread serves it (in its loop or inside a
-// MessageBoxA), and after the window is gone.
+// MessageBoxA), after the window is gone, and after the list has let go of its list view.
 #include "platform/windows/list_view_account_list.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "accounts/account_file.h"
+#include "accounts/account_list_callers.h"
 #include "accounts/account_list_calls.h"
 #include "accounts/account_row.h"
 #include "support/refused_port.h"
@@ -29,7 +30,7 @@ namespace {
 
 using test::TempDir;
 
-using namespace test;  // the calls and cases of account_list_calls.h
+using namespace test;  // the calls, cases and callers of account_list_calls.h and _callers.h
 
 // Texts of exactly `bytes` bytes, around the sizes at which a reading buffer may run full: all
 // ASCII, and ending in a two-byte character that a cut copy could not hold whole.
@@ -67,88 +68,7 @@ const std::vector<ListCase>& listCases() {
     return cases;
 }
 
-enum class Caller {
-    UiThread,
-    WorkerWhileLoopRuns,
-    WorkerWhileMessageBoxIsOpen,
-    WorkerAfterWindowDestroyed,
-};
-
-const char* callerName(Caller caller) {
-    switch (caller) {
-        case Caller::UiThread:
-            return "UiThread";
-        case Caller::WorkerWhileLoopRuns:
-            return "WorkerWhileLoopRuns";
-        case Caller::WorkerWhileMessageBoxIsOpen:
-            return "WorkerWhileMessageBoxIsOpen";
-        case Caller::WorkerAfterWindowDestroyed:
-            return "WorkerAfterWindowDestroyed";
-    }
-    return "";
-}
-
-void PrintTo(Caller caller, std::ostream* out) {
-    *out << callerName(caller);
-}
-
-// A thread that makes the calls once, after `start` has said yes, and runs `done` afterwards.
-// Everything it uses is shared with it, so a worker that has to be abandoned after a hang still
-// touches nothing freed.
-class Worker {
-  public:
-    Worker(
-        std::shared_ptr<AccountList> list, std::vector<Call> calls,
-        std::function<bool()> start = [] { return true; }, std::function<void()> done = [] {})
-        : state_(std::make_shared<State>()) {
-        state_->list = std::move(list);
-        state_->calls = std::move(calls);
-        thread_ = std::thread([state = state_, start = std::move(start), done = std::move(done)] {
-            if (start()) {
-                state->outcomes = performAll(*state->list, state->calls);
-                state->called.store(true, std::memory_order_release);
-            }
-            done();
-            state->finished.store(true, std::memory_order_release);
-        });
-    }
-    ~Worker() {
-        if (finished()) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    bool finished() const { return state_->finished.load(std::memory_order_acquire); }
-    // Whether the calls were made; their outcomes only then.
-    bool called() const { return state_->called.load(std::memory_order_acquire); }
-    const std::vector<Outcome>& outcomes() const { return state_->outcomes; }
-
-  private:
-    struct State {
-        std::shared_ptr<AccountList> list;
-        std::vector<Call> calls;
-        std::vector<Outcome> outcomes;
-        std::atomic<bool> called{false};
-        std::atomic<bool> finished{false};
-    };
-    std::shared_ptr<State> state_;
-    std::thread thread_;
-};
-
 constexpr char kBoxTitle[] = "请稍候";
-// The window class of a dialog box, which a message box is.
-constexpr char kDialogClass[] = "#32770";
-
-// The safety net of a box that the test failed to close: closes this thread's boxes.
-void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    for (HWND box : test::threadWindows(GetCurrentThreadId(), kDialogClass)) {
-        PostMessageA(box, WM_CLOSE, 0, 0);
-    }
-}
 
 // Opens a MessageBoxA on this thread; the worker starts once the box is there and presses its OK
 // button when it is done. Returns the box's result.
@@ -159,7 +79,7 @@ int runWorkerInsideMessageBox(std::unique_ptr<Worker>& worker, std::shared_ptr<A
     worker = std::make_unique<Worker>(
         std::move(list), calls,
         [uiThread, box] {
-            box->store(test::waitForThreadWindow(uiThread, kDialogClass, kBoxTitle));
+            box->store(test::waitForThreadWindow(uiThread, test::kDialogWindowClass, kBoxTitle));
             return box->load() != nullptr;
         },
         [box] {
@@ -175,42 +95,44 @@ int runWorkerInsideMessageBox(std::unique_ptr<Worker>& worker, std::shared_ptr<A
     return result;
 }
 
-class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListCase, Caller>> {
-  protected:
-    const ListCase& listCase() const { return std::get<0>(GetParam()); }
-    Caller caller() const { return std::get<1>(GetParam()); }
-
-    // The real main window, shown, holding the case's rows with the user's selection made.
-    void SetUp() override {
+// The real main window, shown, holding the case's rows with the user's selection made.
+class Win32ListFront final : public ListFront {
+  public:
+    void open(const ListCase& listCase) {
         window_ = std::make_unique<MainWindow>(dir_.file(kAccountFileName),
                                                test::refusedEndpoints(offline_));
         ASSERT_TRUE(window_->create());
         view_ = window_->control(ControlId::AccountList);
         list_ = window_->accountList();
         window_->showAsForeground();
-        test::fillList(view_, listCase().rows);
-        if (listCase().userSelects >= 0) {
-            ASSERT_TRUE(test::clickRow(*window_, view_, listCase().userSelects));
+        test::fillList(view_, listCase.rows);
+        if (listCase.userSelects >= 0) {
+            ASSERT_TRUE(test::clickRow(*window_, view_, listCase.userSelects));
         }
-        ASSERT_EQ(test::listSelectedRow(view_), listCase().userSelects);
-        ASSERT_EQ(test::listRows(view_), listCase().rows);
+        ASSERT_EQ(test::listSelectedRow(view_), listCase.userSelects);
+        ASSERT_EQ(test::listRows(view_), listCase.rows);
     }
 
-    void expectOutcomes(const std::vector<Outcome>& outcomes, bool windowGone) {
-        const std::vector<Call>& calls = listCase().calls;
-        ASSERT_EQ(outcomes.size(), calls.size());
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            const Outcome expected =
-                windowGone ? outcomeWithoutWindow(calls[i]) : calls[i].expected;
-            EXPECT_EQ(outcomes[i], expected) << "call " << i;
-        }
+    std::shared_ptr<AccountList> list() override { return list_; }
+    std::vector<Cells> shownRows() override { return test::listRows(view_); }
+    int shownSelectedRow() override { return test::listSelectedRow(view_); }
+    bool serveUntil(const std::function<bool()>& condition) override {
+        return test::serveUntil(condition, window_.get());
     }
-
-    void expectListAfterCalls() {
-        EXPECT_EQ(test::listRows(view_), listCase().rowsAfter);
-        EXPECT_EQ(test::listSelectedRow(view_), listCase().selectedAfter);
+    std::unique_ptr<Worker> runInsideModalBox(const std::vector<Call>& calls) override {
+        std::unique_ptr<Worker> worker;
+        const int result = runWorkerInsideMessageBox(worker, list_, calls);
+        EXPECT_EQ(result, IDOK) << "the box was not closed by the worker";
+        return worker;
     }
+    void closeWindow() override {
+        window_.reset();
+        EXPECT_FALSE(IsWindow(view_));
+    }
+    // The window's own list: the window and its list view stay.
+    void detachList() override { std::dynamic_pointer_cast<ListViewAccountList>(list_)->detach(); }
 
+  private:
     TempDir dir_;
     test::RefusedPort offline_;  // no network for the window's endpoints
     std::unique_ptr<MainWindow> window_;
@@ -218,53 +140,19 @@ class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListC
     std::shared_ptr<AccountList> list_;
 };
 
+class AccountListOperationsTest : public testing::TestWithParam<std::tuple<ListCase, Caller>> {};
+
 TEST_P(AccountListOperationsTest, CallsHaveTheirEffect) {
-    switch (caller()) {
-        case Caller::UiThread: {
-            expectOutcomes(performAll(*list_, listCase().calls), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerWhileLoopRuns: {
-            Worker worker(list_, listCase().calls);
-            ASSERT_TRUE(test::serveUntil([&] { return worker.finished(); }, window_.get()));
-            ASSERT_TRUE(worker.called());
-            expectOutcomes(worker.outcomes(), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerWhileMessageBoxIsOpen: {
-            std::unique_ptr<Worker> worker;
-            const int result = runWorkerInsideMessageBox(worker, list_, listCase().calls);
-            EXPECT_EQ(result, IDOK) << "the box was not closed by the worker";
-            ASSERT_TRUE(test::waitWithoutMessages([&] { return worker->finished(); }));
-            ASSERT_TRUE(worker->called()) << "the box never showed";
-            expectOutcomes(worker->outcomes(), false);
-            expectListAfterCalls();
-            break;
-        }
-        case Caller::WorkerAfterWindowDestroyed: {
-            window_.reset();
-            ASSERT_FALSE(IsWindow(view_));
-            // Nothing serves the worker now, so it must finish on its own.
-            Worker worker(list_, listCase().calls);
-            ASSERT_TRUE(test::waitWithoutMessages([&] { return worker.finished(); }));
-            expectOutcomes(worker.outcomes(), true);
-            break;
-        }
-    }
+    const auto& [listCase, caller] = GetParam();
+    Win32ListFront front;
+    ASSERT_NO_FATAL_FAILURE(front.open(listCase));
+    runListCase(front, listCase, caller);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCallers, AccountListOperationsTest,
                          testing::Combine(testing::ValuesIn(listCases()),
-                                          testing::Values(Caller::UiThread,
-                                                          Caller::WorkerWhileLoopRuns,
-                                                          Caller::WorkerWhileMessageBoxIsOpen,
-                                                          Caller::WorkerAfterWindowDestroyed)),
-                         [](const testing::TestParamInfo<std::tuple<ListCase, Caller>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    callerName(std::get<1>(info.param));
-                         });
+                                          testing::ValuesIn(kAllCallers)),
+                         caseAndCallerName);
 
 class AccountListShutdownTest : public testing::Test {
   protected:

@@ -172,6 +172,16 @@ inline HWND waitForThreadWindow(DWORD threadId, const char* windowClass,
     return nullptr;
 }
 
+// A timer procedure, the safety net of a box that a test failed to close: closes the boxes of the
+// thread whose timer went off. Wine: a box closed with WM_CLOSE returns IDCANCEL under Wine, which
+// tells this close from an OK press. Windows documents IDOK for Esc on a box with only an OK
+// button; if WM_CLOSE gives IDOK there too, a test that checks for IDOK cannot see the net fire.
+inline void CALLBACK closeThisThreadsBoxes(HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND box : threadWindows(GetCurrentThreadId(), kDialogWindowClass)) {
+        PostMessageA(box, WM_CLOSE, 0, 0);
+    }
+}
+
 // A message box's OK button, pressed from any thread.
 inline void pressOk(HWND box) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

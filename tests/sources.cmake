@@ -1,0 +1,23 @@
+# The test sources that both platforms' builds compile: the portable core's tests and the tests of
+# the dynamic-DNS client. tests/CMakeLists.txt and tests/windows.cmake add each platform's own files.
+set(QUORVEL_CORE_TEST_SOURCES
+    platform/text_test.cpp
+    accounts/split_text_test.cpp
+    accounts/account_file_test.cpp
+    app/program_test.cpp
+    ui/editing_commands_test.cpp
+)
+set(QUORVEL_DDNS_TEST_SOURCES
+    support/loopback_http_server.cpp
+    platform/url_test.cpp
+    platform/redirect_test.cpp
+    ddns/update_request_test.cpp
+    ddns/http_fetch_test.cpp
+    ddns/public_address_test.cpp
+)
+# The batch run's cases that every front end runs on its own list (its file in ddns/linux/ or
+# ddns/windows/ supplies the list).
+set(QUORVEL_FRONT_END_TEST_SOURCES
+    support/loopback_http_server.cpp
+    ddns/update_run_test.cpp
+)
