@@ -216,6 +216,14 @@ HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments) {
     return HeadlessCommand::UsageError;
 }
 
+HeadlessSettings programSettings(const Text& version) {
+    HeadlessSettings settings;
+    settings.accountFile = accountFilePath();
+    settings.stateFile = stateFilePathFor(settings.accountFile);
+    settings.version = version;
+    return settings;
+}
+
 int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output) {
     switch (command) {
         case HeadlessCommand::Update:

@@ -39,6 +39,10 @@ struct HeadlessSettings {
     Text version;  // as "--version" shows it
 };
 
+// The program's own settings: the account file where the window keeps it, the state file beside
+// it, the provider's endpoints.
+HeadlessSettings programSettings(const Text& version);
+
 // Carries out any command but Window and returns the process's exit code.
 int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output);
 

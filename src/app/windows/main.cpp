@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "accounts/account_file.h"
 #include "app/headless_update.h"
 #include "app/program.h"
 #include "app/windows/console_output.h"
-#include "ddns/update_state.h"
 #include "ui/windows/win32_window_system.h"
 
 namespace {
@@ -24,23 +22,15 @@ std::vector<quorvel::Text> commandLineArguments() {
     return arguments;
 }
 
-// The run without a window: no window class, window or message box handler exists.
-int runWithoutWindow(quorvel::HeadlessCommand command) {
-    quorvel::ConsoleOutput output;
-    quorvel::HeadlessSettings settings;
-    settings.accountFile = quorvel::accountFilePath();
-    settings.stateFile = quorvel::stateFilePathFor(settings.accountFile);
-    settings.version = QUORVEL_VERSION;
-    return quorvel::runHeadless(command, settings, output);
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(commandLineArguments());
     if (command != quorvel::HeadlessCommand::Window) {
-        return quorvel::finishProgram(runWithoutWindow(command));
+        quorvel::ConsoleOutput output;
+        return quorvel::finishProgram(
+            quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION), output));
     }
     quorvel::installWin32MessageBoxes();
     int exitCode = 0;

@@ -7,19 +7,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
 
 // Rows whose bytes the save must keep exactly: two-byte characters, the single-byte code points
 // 0x80 and 0xFF, an empty IP; the status column is never saved.
@@ -154,4 +143,4 @@ TEST_F(MainWindowTest, DestructionPostsTheQuitRequestOnlyOnceAsked) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -6,19 +6,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
 
 struct AddCase {
     const char* name;
@@ -92,4 +81,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -4,24 +4,8 @@
 #include "support/expected_controls.h"
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
-
-using test::ExpectedControl;
-using test::extendedStyleOf;
-using test::kExpectedControls;
-using test::Kind;
 
 // A rectangle relative to the client area of the window's parent.
 RECT rectInParent(HWND window) {
@@ -109,4 +93,4 @@ TEST_F(MainWindowTest, UnknownNamesFindNoControl) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

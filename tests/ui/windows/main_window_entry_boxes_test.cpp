@@ -5,19 +5,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
 
 void typeChars(HWND box, const std::string& text) {
     for (char c : text) {
@@ -105,4 +94,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -101,4 +101,7 @@ class MainWindowFixture : public testing::Test {
     HWND main_ = nullptr;
 };
 
+// The suite name that the main window's tests share across their files.
+using MainWindowTest = MainWindowFixture;
+
 }  // namespace quorvel::test

@@ -8,19 +8,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
 
 // Counts the clicks that either button reports, wherever its parent is.
 class ClickCounter {
@@ -249,4 +238,4 @@ TEST_F(MainWindowTest, ListScrollBarsKeepTheSystemColours) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -6,20 +6,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
-using test::extendedStyleOf;
 
 COLORREF brushColour(HBRUSH brush) {
     LOGBRUSH logical{};
@@ -241,4 +229,4 @@ TEST_F(MainWindowTest, ListHasFiveLeftAlignedColumnsAndAHeaderThatDoesNotSort) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -9,19 +9,8 @@
 
 #include "ui/windows/main_window_fixture.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
-using MainWindowTest = MainWindowFixture;
 
 enum class MenuAction { Dismiss, ChooseDelete, ChooseClear };
 
@@ -211,4 +200,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

@@ -8,19 +8,8 @@
 #include "ui/windows/main_window_fixture.h"
 #include "ui/windows/win32_window_system.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::ownMainWindow;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
 
 // What the program's message box handler saw when the created event's lookup asked for its box.
 struct SeenAtBox {
@@ -87,4 +76,4 @@ TEST(MainWindowStartTest, WindowClosedDuringTheCreatedEventIsNotShown) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test

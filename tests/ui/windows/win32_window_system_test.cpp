@@ -9,19 +9,8 @@
 #include "ui/windows/main_window_fixture.h"
 #include "ui/windows/win32_window_system.h"
 
-namespace quorvel {
+namespace quorvel::test {
 namespace {
-
-using test::Cells;
-using test::className;
-using test::MainWindowFixture;
-using test::ownMainWindow;
-using test::readFileBytes;
-using test::setKeysHeld;
-using test::styleOf;
-using test::TempDir;
-using test::windowText;
-using test::writeFileBytes;
 
 // The whole start-up and loop in this process: the created event's box (the lookup fails) posts
 // Esc to the window, which the loop then hands to the window's own handling.
@@ -141,4 +130,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::test
