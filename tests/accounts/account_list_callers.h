@@ -3,6 +3,7 @@
 // Each front end's list test puts its window behind ListFront and runs the same cases.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "accounts/account_list.h"
 #include "accounts/account_list_calls.h"
+#include "accounts/account_row.h"
 
 namespace quorvel::test {
 
@@ -201,5 +203,57 @@ inline void runListCase(ListFront& front, const ListCase& listCase, Caller calle
         }
     }
 }
+
+// Workers that walk the rows as update runs do (each status cell set from the row's user name),
+// again and again, until the list reads as empty. What each one uses is shared with it, so a
+// worker that has to be abandoned after a hang still touches nothing freed.
+class RowWalkers {
+  public:
+    RowWalkers(const std::shared_ptr<AccountList>& list, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto mine = std::make_shared<Progress>();
+            progress_.push_back(mine);
+            threads_.emplace_back([list, mine] {
+                for (int rows = list->rowCount(); rows > 0; rows = list->rowCount()) {
+                    for (int row = 0; row < rows; ++row) {
+                        list->setCell(row, Status, list->getCell(row, UserName));
+                    }
+                    mine->rounds.fetch_add(1);
+                }
+                mine->done.store(true, std::memory_order_release);
+            });
+        }
+    }
+    ~RowWalkers() {
+        for (std::size_t i = 0; i < threads_.size(); ++i) {
+            if (progress_[i]->done.load(std::memory_order_acquire)) {
+                threads_[i].join();
+            } else {
+                threads_[i].detach();
+            }
+        }
+    }
+    RowWalkers(const RowWalkers&) = delete;
+    RowWalkers& operator=(const RowWalkers&) = delete;
+
+    // Whether every worker has walked the rows at least this many times.
+    bool allWalked(int rounds) const {
+        return std::all_of(progress_.begin(), progress_.end(),
+                           [rounds](const auto& p) { return p->rounds.load() >= rounds; });
+    }
+    // Whether every worker has found the list empty and ended.
+    bool allEnded() const {
+        return std::all_of(progress_.begin(), progress_.end(),
+                           [](const auto& p) { return p->done.load(std::memory_order_acquire); });
+    }
+
+  private:
+    struct Progress {
+        std::atomic<int> rounds{0};
+        std::atomic<bool> done{false};
+    };
+    std::vector<std::shared_ptr<Progress>> progress_;
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace quorvel::test

@@ -289,53 +289,18 @@ TEST(AccountListShutdownTest, WorkersStillRunningWhenTheWindowIsDeletedAllEnd) {
     list->insertRow("用户甲");
     list->insertRow("用户乙");
 
-    // Each worker walks the rows as an update run does, again and again, until the list is empty.
-    struct Progress {
-        std::atomic<int> rounds{0};
-        std::atomic<bool> done{false};
-    };
-    constexpr int kWorkers = 4;
-    std::vector<std::shared_ptr<Progress>> progress;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto mine = std::make_shared<Progress>();
-        progress.push_back(mine);
-        workers.emplace_back([list, mine] {
-            for (int rows = list->rowCount(); rows > 0; rows = list->rowCount()) {
-                for (int row = 0; row < rows; ++row) {
-                    list->setCell(row, Status, list->getCell(row, UserName));
-                }
-                mine->rounds.fetch_add(1);
-            }
-            mine->done.store(true, std::memory_order_release);
-        });
-    }
-    const auto all = [&](const std::function<bool(const Progress&)>& test) {
-        for (const auto& each : progress) {
-            if (!test(*each)) {
-                return false;
-            }
-        }
-        return true;
-    };
-
-    // Delete the window from inside the event loop while every worker is in the middle of its run.
+    // The window is deleted from inside the event loop while every worker is in the middle of its
+    // walk.
+    test::RowWalkers walkers(list, 4);
     bool deleted = false;
     const bool ended = runEventLoopUntil([&] {
-        if (!deleted && all([](const Progress& p) { return p.rounds.load() >= 5; })) {
+        if (!deleted && walkers.allWalked(5)) {
             EXPECT_EQ(list->getCell(1, Status), "用户乙");
             window.reset();
             deleted = true;
         }
-        return deleted && all([](const Progress& p) { return p.done.load(); });
+        return deleted && walkers.allEnded();
     });
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-        if (progress[i]->done.load(std::memory_order_acquire)) {
-            workers[i].join();
-        } else {
-            workers[i].detach();
-        }
-    }
     ASSERT_TRUE(deleted) << "the workers never got going";
     EXPECT_TRUE(ended) << "a worker still runs after the window was deleted";
 }

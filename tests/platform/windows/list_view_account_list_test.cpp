@@ -188,50 +188,16 @@ TEST_F(AccountListShutdownTest, CallWaitingWhenTheWindowIsDestroyedAnswersAsForN
 TEST_F(AccountListShutdownTest, WorkersStillRunningWhenTheWindowIsDestroyedAllEnd) {
     list_->insertRow("用户甲");
     list_->insertRow("用户乙");
-    struct Progress {
-        std::atomic<int> rounds{0};
-        std::atomic<bool> done{false};
-    };
-    constexpr int kWorkers = 4;
-    std::vector<std::shared_ptr<Progress>> progress;
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kWorkers; ++i) {
-        auto mine = std::make_shared<Progress>();
-        progress.push_back(mine);
-        workers.emplace_back([list = list_, mine] {
-            for (int rows = list->rowCount(); rows > 0; rows = list->rowCount()) {
-                for (int row = 0; row < rows; ++row) {
-                    list->setCell(row, Status, list->getCell(row, UserName));
-                }
-                mine->rounds.fetch_add(1);
-            }
-            mine->done.store(true, std::memory_order_release);
-        });
-    }
-    const auto all = [&](const std::function<bool(const Progress&)>& test) {
-        for (const auto& each : progress) {
-            if (!test(*each)) {
-                return false;
-            }
-        }
-        return true;
-    };
+    test::RowWalkers walkers(list_, 4);
     bool destroyed = false;
     const bool ended = test::serveUntil([&] {
-        if (!destroyed && all([](const Progress& p) { return p.rounds.load() >= 5; })) {
+        if (!destroyed && walkers.allWalked(5)) {
             EXPECT_EQ(list_->getCell(1, Status), "用户乙");
             window_.reset();
             destroyed = true;
         }
-        return destroyed && all([](const Progress& p) { return p.done.load(); });
+        return destroyed && walkers.allEnded();
     });
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-        if (progress[i]->done.load(std::memory_order_acquire)) {
-            workers[i].join();
-        } else {
-            workers[i].detach();
-        }
-    }
     ASSERT_TRUE(destroyed) << "the workers never got going";
     EXPECT_TRUE(ended) << "a worker still runs after the window was destroyed";
 }
