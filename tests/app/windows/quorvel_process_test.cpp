@@ -250,6 +250,15 @@ void click(HWND main, const char* button) {
     ::PostMessageA(findControl(main, button), BM_CLICK, 0, 0);
 }
 
+// Types an account without an IP into the boxes and presses "添加".
+void addAccount(HWND main, const std::string& userName, const std::string& password,
+                const std::string& domain) {
+    typeInto(main, "编辑框_用户名", userName);
+    typeInto(main, "编辑框_密码", password);
+    typeInto(main, "编辑框_域名", domain);
+    click(main, "按钮1");
+}
+
 // The provider's answers as the proxy sees the requests: the probe page, the IP echo and the
 // updates (whose answer the test chooses).
 void actAsTheInternet(LoopbackHttpServer& proxy, const Reply& updateReply) {
@@ -280,7 +289,7 @@ TEST(QuorvelProcess, OfflineStartShowsTheBoxBeforeTheWindowAndEscSavesTheFileAsL
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(::IsWindowVisible(hidden));
     EXPECT_EQ(rowCount(findControl(hidden, "超级列表框1")), kCraftedRows);
-    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    pressOk(box);
 
     const HWND main = program.shownMainWindow();
     ASSERT_NE(main, nullptr);
@@ -312,10 +321,7 @@ TEST(QuorvelProcess, EveryWayOfClosingSavesTheAccountsAndEndsWithZero) {
         const HWND main = program.shownMainWindow();
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(program.messageBox(), nullptr);
-        typeInto(main, "编辑框_用户名", "用户");
-        typeInto(main, "编辑框_密码", "p:w");
-        typeInto(main, "编辑框_域名", "home.example.net");
-        click(main, "按钮1");
+        addAccount(main, "用户", "p:w", "home.example.net");
         const HWND list = findControl(main, "超级列表框1");
         ASSERT_TRUE(waitFor([&] { return rowCount(list) == 1; }));
         // No IP typed: the row shows the address that the echo gave.
@@ -379,15 +385,12 @@ TEST(QuorvelProcess, AddRefusesATextTheFileCannotHoldWithABoxAndAddsNothing) {
     Program program(installation, internet.hostPort());
     const HWND main = program.shownMainWindow();
     ASSERT_NE(main, nullptr);
-    typeInto(main, "编辑框_用户名", "neu");
-    typeInto(main, "编辑框_密码", "ab|cd");
-    typeInto(main, "编辑框_域名", "new.example.net");
-    click(main, "按钮1");
+    addAccount(main, "neu", "ab|cd", "new.example.net");
     const HWND box = program.shownMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(windowText(box), "信息：");
     EXPECT_EQ(boxText(box), "用户名、密码、域名和IP不能含有“|”或控制字符！");
-    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    pressOk(box);
     ASSERT_TRUE(waitFor([&] { return program.messageBox() == nullptr; }));
     EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 1);
     pressEsc(main);
@@ -409,10 +412,7 @@ TEST(QuorvelProcess, AFileHeldOpenByAnotherProgramAtTheStartIsNotReplacedAtTheCl
     ::CloseHandle(holder);  // the file could be replaced from now on
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 0);
-    typeInto(main, "编辑框_用户名", "neu");
-    typeInto(main, "编辑框_密码", "pw");
-    typeInto(main, "编辑框_域名", "new.example.net");
-    click(main, "按钮1");
+    addAccount(main, "neu", "pw", "new.example.net");
     ASSERT_TRUE(waitFor([&] { return rowCount(findControl(main, "超级列表框1")) == 1; }));
     pressEsc(main);
     EXPECT_EQ(program.exitCode(), 0u);
