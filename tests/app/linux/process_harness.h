@@ -264,6 +264,20 @@ class VirtualDisplay {
     std::string name_;
 };
 
+// The leak suppressions, copied once into a folder of the test program's own that every user may
+// enter: the program may run as another user, and the source tree may lie in a folder that only
+// its owner can enter (as one that mktemp -d makes).
+inline const std::string& leakSuppressionsFile() {
+    static const TempDir folder;
+    static const std::string path = [] {
+        const std::string copy = folder.file("leak_suppressions.txt");
+        std::filesystem::copy_file(QUORVEL_LEAK_SUPPRESSIONS, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return copy;
+    }();
+    return path;
+}
+
 // The test's folder with a copy of the program and its window's module in it, so that peizhi.ini is
 // the folder's.
 class Installation {
@@ -289,7 +303,7 @@ class Installation {
         std::vector<std::string> environment = childEnvironment(display);
         environment.insert(environment.end(), proxyEnvironment.begin(), proxyEnvironment.end());
         // Under AddressSanitizer: leaks of system libraries are not the program's.
-        std::string leakOptions = "suppressions=" QUORVEL_LEAK_SUPPRESSIONS;
+        std::string leakOptions = "suppressions=" + leakSuppressionsFile();
         for (auto variable = environment.begin(); variable != environment.end(); ++variable) {
             if (variable->starts_with("LSAN_OPTIONS=")) {
                 leakOptions = variable->substr(13) + ":" + leakOptions;
