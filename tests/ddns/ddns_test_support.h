@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include "support/windows/process_start.h"
 #else
 #include <poll.h>
 #include <signal.h>
@@ -84,7 +86,8 @@ class ScopedEnv {
 struct ChildOutcome {
     bool finished = false;  // ended by itself within the limit
     int exitCode = -1;
-    std::string report;  // what the body returned
+    std::string report;   // what the body returned
+    std::string failure;  // when it did not finish: why, for the test's message
 };
 
 #ifdef _WIN32
@@ -112,11 +115,12 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
     if (::GetModuleFileNameA(nullptr, program, MAX_PATH) == 0 ||
         ::GetTempPathA(MAX_PATH, folder) == 0 ||
         ::GetTempFileNameA(folder, "qvc", 0, reportPath) == 0) {
+        outcome.failure = "no report file: error " + std::to_string(::GetLastError());
         return outcome;
     }
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string command = "\"" + std::string(program) +
-                          "\" --gtest_filter=" + test->test_suite_name() + "." + test->name();
+    const std::string command = "\"" + std::string(program) +
+                                "\" --gtest_filter=" + test->test_suite_name() + "." + test->name();
     // The child's own test report would only repeat this one.
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE quiet = ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherited,
@@ -127,15 +131,16 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
     startup.hStdInput = startup.hStdOutput = startup.hStdError = quiet;
     PROCESS_INFORMATION child{};
     ::SetEnvironmentVariableA(kChildReportVariable, reportPath);
-    const BOOL started = ::CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0,
-                                          nullptr, nullptr, &startup, &child);
+    const bool started =
+        startProcess(program, command, true, 0, nullptr, startup, child, outcome.failure);
     ::SetEnvironmentVariableA(kChildReportVariable, nullptr);
     ::CloseHandle(quiet);
     if (started) {
         const auto milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-        if (::WaitForSingleObject(child.hProcess, static_cast<DWORD>(milliseconds)) ==
-            WAIT_OBJECT_0) {
+        const DWORD waited =
+            ::WaitForSingleObject(child.hProcess, static_cast<DWORD>(milliseconds));
+        if (waited == WAIT_OBJECT_0) {
             DWORD code = 0;
             ::GetExitCodeProcess(child.hProcess, &code);
             outcome.finished = true;
@@ -143,6 +148,9 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
             std::ifstream file(reportPath, std::ios::binary);
             outcome.report.assign(std::istreambuf_iterator<char>(file), {});
         } else {
+            outcome.failure = waited == WAIT_TIMEOUT ? "the child was killed at the limit"
+                                                     : "waiting for the child failed: error " +
+                                                           std::to_string(::GetLastError());
             ::TerminateProcess(child.hProcess, 1);
             ::WaitForSingleObject(child.hProcess, INFINITE);
         }
@@ -161,10 +169,14 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
     ChildOutcome outcome;
     int channel[2];
     if (::pipe(channel) != 0) {
+        outcome.failure = "no pipe";
         return outcome;
     }
     const pid_t child = ::fork();
     if (child < 0) {
+        outcome.failure = "no child: fork failed";
+        ::close(channel[0]);
+        ::close(channel[1]);
         return outcome;
     }
     if (child == 0) {
@@ -190,6 +202,7 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
             deadline - std::chrono::steady_clock::now());
         pollfd watched{channel[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            outcome.failure = "the child was killed at the limit";
             ::kill(child, SIGKILL);
             break;
         }
@@ -205,8 +218,9 @@ inline ChildOutcome runInChild(const std::function<std::string()>& body,
     ::waitpid(child, &status, 0);
     if (outcome.finished && WIFEXITED(status)) {
         outcome.exitCode = WEXITSTATUS(status);
-    } else {
+    } else if (outcome.finished) {
         outcome.finished = false;
+        outcome.failure = "the child did not exit by itself: status " + std::to_string(status);
     }
     return outcome;
 }

@@ -112,7 +112,8 @@ TEST(HttpGetBytes, KeepsAnEndlessBodyUpToItsLimitAndEndsTheTransfer) {
         }
         return report;
     });
-    ASSERT_TRUE(outcome.finished) << "the fetch of an endless body did not end";
+    ASSERT_TRUE(outcome.finished) << "the fetch of an endless body did not end: "
+                                  << outcome.failure;
     EXPECT_EQ(outcome.report, std::to_string(kMaxBodySize) +
                                   " bytes, as sent;1000 bytes, as sent;1 bytes, as sent;");
 }
@@ -129,7 +130,7 @@ TEST(HttpGetBytes, ASlowDripEndsAtTheLimitOfTheWholeExchange) {
         return std::string(body.size() < 1000 ? "cut off" : "not cut off") +
                (startsWith(body, "good") ? ", start kept" : ", start lost");
     });
-    ASSERT_TRUE(outcome.finished) << "the dripping fetch did not end";
+    ASSERT_TRUE(outcome.finished) << "the dripping fetch did not end: " << outcome.failure;
     EXPECT_EQ(outcome.report, "cut off, start kept");
 }
 
@@ -145,7 +146,8 @@ TEST(HttpGetBytes, EndlessHeadersEndTheFetchWithNothing) {
         const Text url = "http://" + server.hostPort() + "/headers";
         return describeBody(httpGetBytes(url, HttpTimeouts{5, 2, 3}), "");
     });
-    ASSERT_TRUE(outcome.finished) << "the fetch of endless headers did not end";
+    ASSERT_TRUE(outcome.finished) << "the fetch of endless headers did not end: "
+                                  << outcome.failure;
     EXPECT_EQ(outcome.report, "0 bytes, as sent");
 }
 
@@ -180,7 +182,7 @@ TEST(HttpGetBytes, AStopEndsAFetchThatWaitsForItsAnswer) {
         fetcher.join();
         return body.empty() ? "ended empty"s : "ended with bytes"s;
     });
-    ASSERT_TRUE(outcome.finished) << "the stopped fetch did not return";
+    ASSERT_TRUE(outcome.finished) << "the stopped fetch did not return: " << outcome.failure;
     EXPECT_EQ(outcome.report, "ended empty");
 }
 
@@ -215,7 +217,7 @@ TEST(AbortAllHttpFetches, EndsAHangingFetchAndRefusesLaterOnes) {
             return report.empty() ? "ok"s : report;
         },
         std::chrono::seconds(120));
-    ASSERT_TRUE(outcome.finished) << "the aborted fetch did not return";
+    ASSERT_TRUE(outcome.finished) << "the aborted fetch did not return: " << outcome.failure;
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.report, "ok");
 }

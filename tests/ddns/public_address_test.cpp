@@ -106,7 +106,7 @@ TEST_F(PublicAddress, WithoutASystemConnectionShowsTheOfflineBoxAndAsksNobody) {
                " probe=" + std::to_string(probe.requests().size()) +
                " echo=" + std::to_string(echo.requests().size());
     });
-    ASSERT_TRUE(outcome.finished);
+    ASSERT_TRUE(outcome.finished) << outcome.failure;
     ASSERT_EQ(outcome.exitCode, 0);
     if (outcome.report.starts_with("skip: ")) {
         GTEST_SKIP() << outcome.report;
@@ -224,7 +224,8 @@ TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
                (publicIpText == expected ? " bytes as sent" : " bytes not as sent") +
                describe(recorder.boxes);
     });
-    ASSERT_TRUE(outcome.finished) << "the lookup with an endless echo did not end";
+    ASSERT_TRUE(outcome.finished) << "the lookup with an endless echo did not end: "
+                                  << outcome.failure;
     EXPECT_EQ(outcome.report, std::to_string(kMaxEchoSize) + " bytes as sent");
 }
 

@@ -319,7 +319,8 @@ TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
         }
         return verdicts;
     });
-    ASSERT_TRUE(outcome.finished) << "an update with an endless answer did not end";
+    ASSERT_TRUE(outcome.finished) << "an update with an endless answer did not end: "
+                                  << outcome.failure;
     EXPECT_EQ(outcome.report, "更新成功!;域名IP和你外网IP已同步!;用户名或密码出错,请检查!;");
 }
 

@@ -21,6 +21,7 @@
 #include "support/loopback_http_server.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
+#include "support/windows/process_start.h"
 #include "ui/window_layout.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/win32_test_support.h"
@@ -122,10 +123,9 @@ class Program {
         std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        std::string commandLine = "\"" + installation.program() + "\"";
         started_ =
-            ::CreateProcessA(installation.program().c_str(), commandLine.data(), nullptr, nullptr,
-                             FALSE, 0, environment.data(), nullptr, &startup, &process_) != 0;
+            test::startProcess(installation.program(), "\"" + installation.program() + "\"", false,
+                               0, environment.data(), startup, process_, whyNotStarted_);
     }
     ~Program() {
         if (started_ && running()) {
@@ -141,6 +141,7 @@ class Program {
     Program& operator=(const Program&) = delete;
 
     bool started() const { return started_; }
+    const std::string& whyNotStarted() const { return whyNotStarted_; }
     bool running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
     // The program's exit code once it has ended by itself within the bound.
@@ -225,6 +226,7 @@ class Program {
   private:
     PROCESS_INFORMATION process_{};
     bool started_ = false;
+    std::string whyNotStarted_;
 };
 
 int rowCount(HWND list) {
@@ -278,7 +280,7 @@ TEST(QuorvelProcess, OfflineStartShowsTheBoxBeforeTheWindowAndEscSavesTheFileAsL
     writeFileBytes(installation.accountFile(), kCraftedFile);
     const RefusedPort offline;  // the probe's proxy refuses: no Internet
     Program program(installation, offline.hostPort());
-    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.started()) << program.whyNotStarted();
 
     const HWND box = program.shownMessageBox();
     ASSERT_NE(box, nullptr);
@@ -578,15 +580,16 @@ class HeadlessRun : public ::testing::Test {
         output_ = &out;
         HeadlessOutcome outcome;
         PROCESS_INFORMATION process{};
+        std::string whyNotStarted;
         if (start(arguments, proxy, redirected ? out.writeEnd() : nullptr,
-                  redirected ? err.writeEnd() : nullptr, process)) {
+                  redirected ? err.writeEnd() : nullptr, process, whyNotStarted)) {
             out.startReading();
             err.startReading();
             outcome.exitCode = waitWatchingWindows(process);
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
         } else {
-            ADD_FAILURE() << "the program did not start: " << ::GetLastError();
+            ADD_FAILURE() << "the program did not start: " << whyNotStarted;
         }
         outcome.out = out.bytes();
         outcome.err = err.bytes();
@@ -608,17 +611,16 @@ class HeadlessRun : public ::testing::Test {
 
     // Started suspended, so that the provider knows the process before its first request.
     bool start(const std::string& arguments, const std::string& proxy, HANDLE out, HANDLE err,
-               PROCESS_INFORMATION& process) {
+               PROCESS_INFORMATION& process, std::string& whyNotStarted) {
         std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         startup.hStdError = err;
-        std::string commandLine = "\"" + installation_.program() + "\" " + arguments;
-        if (!::CreateProcessA(installation_.program().c_str(), commandLine.data(), nullptr, nullptr,
-                              TRUE, CREATE_SUSPENDED, environment.data(), nullptr, &startup,
-                              &process)) {
+        if (!test::startProcess(
+                installation_.program(), "\"" + installation_.program() + "\" " + arguments, true,
+                CREATE_SUSPENDED, environment.data(), startup, process, whyNotStarted)) {
             return false;
         }
         processId_ = process.dwProcessId;

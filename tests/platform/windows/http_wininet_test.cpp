@@ -229,7 +229,7 @@ TEST(AbortAllHttpFetches, EndsFetchesAndProbesWhereverTheyWaitAndRefusesLaterOne
             return report.empty() ? "ok"s : report;
         },
         std::chrono::seconds(120));
-    ASSERT_TRUE(outcome.finished) << "the aborted exchanges did not return";
+    ASSERT_TRUE(outcome.finished) << "the aborted exchanges did not return: " << outcome.failure;
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.report, "ok");
 }
@@ -294,7 +294,7 @@ TEST(HttpProbe, GoesThroughTheProxyOfTheEnvironment) {
         }
         return report;
     });
-    ASSERT_TRUE(outcome.finished);
+    ASSERT_TRUE(outcome.finished) << outcome.failure;
     EXPECT_EQ(outcome.report,
               "passed | GET http://probe.example.invalid:80/ HTTP/1.1 | Host probe.example.invalid "
               "| User-Agent test");
