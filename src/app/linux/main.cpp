@@ -1,5 +1,6 @@
 // The program's entry on Linux: the run without a window, or the window from its module. This
 // executable links no toolkit, so a scheduler's run loads nothing it does not use.
+#include <csignal>
 #include <vector>
 
 #include "app/headless_update.h"
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
     if (command != quorvel::HeadlessCommand::Window) {
+        // A reader that goes away early ("quorvel --update | head -1") costs only the lines: the
+        // remaining accounts are still sent and the state is still saved.
+        std::signal(SIGPIPE, SIG_IGN);
         quorvel::TerminalOutput output;
         return quorvel::finishProgram(
             quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION), output));

@@ -155,6 +155,28 @@ TEST_F(HeadlessProcess, AFailedAccountEndsWithExitCodeOne) {
                              u8"测试.example.net 用户名或密码出错,请检查!\n"));
 }
 
+// A log reader that has gone away ("quorvel --update | head -1", a dead logger) loses the lines
+// but neither the remaining accounts nor the state.
+TEST_F(HeadlessProcess, AReaderThatHasGoneCostsOnlyTheLines) {
+    if (!systemReportsConnection()) {
+        GTEST_SKIP() << "the program tests the connection only where an interface other than "
+                        "loopback is up";
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    ::close(pipeEnds[0]);
+    installation_.stdoutFd = pipeEnds[1];
+    Outcome unread = run({"--update"});
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(exitedWith(unread.status, 0)) << describe(unread.status) << "\n" << unread.err;
+    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+
+    installation_.stdoutFd = -1;
+    Outcome next = run({"--update"});
+    ASSERT_TRUE(exitedWith(next.status, 0)) << describe(next.status) << "\n" << next.err;
+    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho}));
+}
+
 TEST_F(HeadlessProcess, OfflineSendsNothingAndSaysSoOnStandardError) {
     Outcome offline = run({"--update"}, false);
     if (exitedWith(offline.status, 126)) {

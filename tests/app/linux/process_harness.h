@@ -94,6 +94,7 @@ class Child {
         // A network namespace of its own, with a loopback interface that is down: the program's
         // connectivity test and HTTP requests then send nothing off the machine.
         bool withoutNetwork = false;
+        int stdoutFd = -1;  // when set, standard output is this descriptor instead of stdoutPath
     };
     static constexpr int kPassedFd = 9;
 
@@ -117,8 +118,10 @@ class Child {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int out =
-                ::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int out = options.stdoutFd >= 0
+                                ? options.stdoutFd
+                                : ::open(options.stdoutPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             const int err =
                 ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (in < 0 || out < 0 || err < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
@@ -131,6 +134,8 @@ class Child {
                                              : ::dup2(options.passFd, kPassedFd)) < 0) {
                 ::_exit(125);
             }
+            // A shell or cron starts a program with the default SIGPIPE, whatever the test ignores.
+            ::signal(SIGPIPE, SIG_DFL);
             // Without root, a user namespace of its own lets the child have a network namespace.
             if (options.withoutNetwork && ::unshare(CLONE_NEWNET) != 0 &&
                 ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
@@ -294,6 +299,8 @@ class Installation {
     std::vector<std::string> launcher;
     // Words put after the program on its command line, such as "--update".
     std::vector<std::string> arguments;
+    // A descriptor handed down as standard output instead of the file quorvel.out, such as a pipe.
+    int stdoutFd = -1;
     std::string errors() const { return readFileBytes(dir_.file("quorvel.err")); }
 
     // By default the program has no network at all. A test that gives it one names its provider
@@ -317,7 +324,7 @@ class Installation {
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<Child>(
             command, Child::Options{environment, dir_.file("quorvel.out"), dir_.file("quorvel.err"),
-                                    -1, proxyEnvironment.empty()});
+                                    -1, proxyEnvironment.empty(), stdoutFd});
     }
 
   private:
