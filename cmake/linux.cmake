@@ -7,6 +7,7 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/encoding.cpp
     src/platform/linux/file_system.cpp
     src/platform/linux/process.cpp
+    src/platform/linux/standard_streams.cpp
     src/platform/linux/connectivity.cpp
     src/platform/linux/http_curl.cpp
     src/platform/linux/termination_signals.cpp

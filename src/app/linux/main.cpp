@@ -7,8 +7,12 @@
 #include "app/linux/terminal_output.h"
 #include "app/linux/window_module.h"
 #include "app/program.h"
+#include "platform/linux/standard_streams.h"
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a stream closed by the launcher ("quorvel --update >&-") would
+    // otherwise lend its number to peizhi.ini, the state file or a socket, and take our lines.
+    quorvel::openMissingStandardStreams();
     // A kill keeps its default effect here: the run ends, its scheduler sees the signal, and the
     // state file, replaced whole or not at all, stays sound.
     const quorvel::HeadlessCommand command =
