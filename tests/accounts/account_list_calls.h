@@ -13,10 +13,9 @@
 
 #include "accounts/account_list.h"
 #include "accounts/account_row.h"
+#include "support/cells.h"
 
 namespace quorvel::test {
-
-using Cells = std::array<Text, kAccountColumnCount>;
 
 enum class Op {
     InsertRow,

@@ -19,12 +19,12 @@
 #include "ddns/endpoints.h"
 #include "ddns/update_run.h"
 #include "platform/threads.h"
+#include "support/cells.h"
 #include "support/gate.h"
 #include "support/loopback_http_server.h"
 
 namespace quorvel::test {
 
-using Cells = std::array<Text, kAccountColumnCount>;
 using Statuses = std::vector<std::pair<Text, Text>>;  // domain and status of each row, in order
 
 // Each account's provider answer; "" is a request with an empty domain, which is never sent.

@@ -8,10 +8,9 @@
 
 #include "accounts/account_row.h"
 #include "platform/linux/account_table_model.h"
+#include "support/cells.h"
 
 namespace quorvel::test {
-
-using Cells = std::array<Text, kAccountColumnCount>;
 
 // As they would stand after loading.
 inline void fillModel(AccountTableModel& model, const std::vector<Cells>& rows) {

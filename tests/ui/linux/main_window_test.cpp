@@ -38,6 +38,7 @@
 #include "platform/linux/gbk.h"
 #include "support/expected_controls.h"
 #include "support/refused_port.h"
+#include "support/rows_to_save.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -111,7 +112,7 @@ class MainWindowFixture : public testing::Test {
         return QTest::qWaitFor([&] { return guard_.isNull(); }, kLimitMs);
     }
 
-    void addRows(const std::vector<std::array<Text, kAccountColumnCount>>& rows) {
+    void addRows(const std::vector<test::Cells>& rows) {
         AccountList& list = *window_->accountList();
         for (const auto& cells : rows) {
             list.insertRow(cells[0]);
@@ -337,30 +338,17 @@ TEST_F(MainWindowTest, CreatedEventLoadsTheAccountFileGivenToTheWindow) {
 
 // ---- Keys -----------------------------------------------------------------------------------
 
-// Rows whose bytes the save must keep exactly: two-byte characters, bytes that are not GBK, an
-// empty IP; the status column is never saved.
-const std::vector<std::array<Text, kAccountColumnCount>> kRowsToSave{
-    {"用户甲", "密码甲", "a.example.org", "10.0.0.1", "更新成功!"},
-    {"\xFF\x80"
-     "abc",
-     "p", "b.example.org", "", "x"},
-};
-const Text kSavedRows =
-    "用户甲|密码甲|a.example.org|10.0.0.1\r\n"
-    "\xFF\x80"
-    "abc|p|b.example.org|\r\n";
-
 class EscClosesTest : public MainWindowFixture,
                       public testing::WithParamInterface<const char16_t*> {};
 
 TEST_P(EscClosesTest, EscClosesTheWindowAndSavesTheRows) {
-    addRows(kRowsToSave);
+    addRows(test::kRowsToSave);
     ASSERT_NO_FATAL_FAILURE(showActive());
     QWidget* focus = control(GetParam());
     ASSERT_NO_FATAL_FAILURE(giveFocus(focus));
     QTest::keyClick(focus, Qt::Key_Escape);
     ASSERT_TRUE(waitUntilWindowGone());
-    EXPECT_EQ(readFileBytes(accountFile()), kSavedRows);
+    EXPECT_EQ(readFileBytes(accountFile()), test::kSavedRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(FocusAnywhere, EscClosesTest,
@@ -374,7 +362,7 @@ class EscWithModifierTest : public MainWindowFixture,
                             public testing::WithParamInterface<Qt::KeyboardModifiers> {};
 
 TEST_P(EscWithModifierTest, DoesNotClose) {
-    addRows(kRowsToSave);
+    addRows(test::kRowsToSave);
     ASSERT_NO_FATAL_FAILURE(showActive());
     QLineEdit* box = control<QLineEdit>(u"编辑框_用户名");
     ASSERT_NO_FATAL_FAILURE(giveFocus(box));
@@ -448,7 +436,7 @@ class WithRowsTest : public MainWindowFixture, public testing::WithParamInterfac
     void SetUp() override {
         MainWindowFixture::SetUp();
         if (GetParam()) {
-            addRows(kRowsToSave);
+            addRows(test::kRowsToSave);
         }
     }
 };
@@ -488,7 +476,7 @@ TEST_P(TabOrderTest, TabAndShiftTabMoveOnFromEveryControlTheListIncluded) {
 INSTANTIATE_TEST_SUITE_P(List, TabOrderTest, testing::Bool(), withRowsName);
 
 TEST_F(MainWindowTest, ListScrollBarsKeepThePlatformsColours) {
-    std::vector<std::array<Text, kAccountColumnCount>> rows;
+    std::vector<test::Cells> rows;
     for (int i = 0; i < 40; ++i) {
         rows.push_back({"user" + std::to_string(i), "pw", "a.example.org", "", ""});
     }
@@ -801,7 +789,7 @@ TEST_F(MainWindowTest, RightPressOnEmptyListOpensThePopupBelowRightOfThePointer)
 }
 
 TEST_F(MainWindowTest, PopupClosedWithoutChoiceChangesNothing) {
-    addRows(kRowsToSave);
+    addRows(test::kRowsToSave);
     ASSERT_NO_FATAL_FAILURE(showActive());
     QTableView* list = listView();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(list, 0));

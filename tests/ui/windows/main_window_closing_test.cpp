@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/rows_to_save.h"
 #include "ui/windows/main_window_fixture.h"
 
 namespace quorvel::test {
 namespace {
-
-// Rows whose bytes the save must keep exactly: two-byte characters, the single-byte code points
-// 0x80 and 0xFF, an empty IP; the status column is never saved.
-const std::vector<Cells> kRowsToSave{
-    {"用户甲", "密码甲", "a.example.org", "10.0.0.1", "更新成功!"},
-    {"\xFF\x80"
-     "abc",
-     "p", "b.example.org", "", "x"},
-};
-const Text kSavedRows =
-    "用户甲|密码甲|a.example.org|10.0.0.1\r\n"
-    "\xFF\x80"
-    "abc|p|b.example.org|\r\n";
 
 class EscClosesTest : public MainWindowFixture, public testing::WithParamInterface<const char*> {};
 

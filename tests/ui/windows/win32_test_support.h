@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/account_row.h"
+#include "support/cells.h"
 #include "ui/windows/main_window.h"
 
 namespace quorvel::test {
@@ -198,8 +199,6 @@ inline std::string listCell(HWND list, int row, int column) {
     SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return buffer.data();
 }
-
-using Cells = std::array<std::string, kAccountColumnCount>;
 
 inline std::vector<Cells> listRows(HWND list) {
     std::vector<Cells> rows;
