@@ -1,5 +1,6 @@
-// The HTTP fetch facility: one GET, the body of the final response, whatever its status.
-// Each platform implements it on its own HTTP client; it may run on several threads at once.
+// The HTTP fetch facility: one GET, and what came of it: how it failed, or the final response's
+// status, host and body, whatever its status. Each platform implements it on its own HTTP client;
+// it may run on several threads at once.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,8 @@ inline constexpr std::size_t kMaxBodySize = std::size_t{1} << 20;
 
 struct HttpRequest {
     Text url;
+    // How the program introduces itself in the request's User-Agent header.
+    Text userAgent = kHttpUserAgent;
     // Sent as the request's Basic credentials in place of any user information in the URL.
     std::optional<Credentials> credentials;
     HttpTimeouts timeouts;
@@ -51,10 +54,40 @@ inline HttpRequest requestFor(const Text& url, const HttpTimeouts& timeouts) {
     return request;
 }
 
+// How a fetch ended before a final response arrived, as far as the client can tell.
+enum class HttpFailure {
+    None,          // a final response arrived: its status, host and body are the result
+    NotResolved,   // the host's name (or the proxy's) could not be resolved
+    NotConnected,  // no connection was made: refused, unreachable, or the connect time-out
+    TimedOut,      // connected, but no response came in time
+    Aborted,       // a stop or the program's abort ended it
+    Failed,        // anything else: a URL that may not be fetched, a broken connection, a redirect
+                   // loop
+};
+
+struct HttpResponse {
+    HttpFailure failure = HttpFailure::Failed;
+    // Of the final response, after any redirects: its status code, and the host and port that
+    // its request went to (the host as the URL names it, an IPv6 address without brackets).
+    // 0 and empty when none arrived.
+    int status = 0;
+    Text host;
+    int port = 0;
+    // The body of the final response, as far as it arrived, up to the request's limit.
+    Bytes body;
+};
+
+// One GET and what came of it. A read that fails after some bytes keeps them, and so does a body
+// cut at its size limit: the response still counts as arrived.
+HttpResponse httpGet(const HttpRequest& request);
+
 // The body of the final response to a GET; empty when the fetch failed or the body was empty.
-// A read that fails after some bytes keeps them, and so does a body cut at its size limit.
-Bytes httpGetBytes(const HttpRequest& request);
-Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts = {});
+inline Bytes httpGetBytes(const HttpRequest& request) {
+    return httpGet(request).body;
+}
+inline Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts = {}) {
+    return httpGet(requestFor(url, timeouts)).body;
+}
 
 // Whether a GET of the URL receives the headers of a response, whatever its status. The body is
 // not read.

@@ -186,6 +186,102 @@ TEST(HttpGetBytes, AStopEndsAFetchThatWaitsForItsAnswer) {
     EXPECT_EQ(outcome.report, "ended empty");
 }
 
+// What a fetch tells of its end: how it failed before any response, or the final response's
+// status and the host and port it came from, whatever the status.
+TEST(HttpGet, TellsTheStatusHostAndBodyOfTheFinalResponse) {
+    test::LoopbackHttpServer elsewhere;
+    elsewhere.answerAlways(test::httpReply(200, "Have a good stay!"));
+    const std::string movedAway =
+        "HTTP/1.0 302 Found\r\nLocation: http://" + elsewhere.hostPort() + "/portal\r\n\r\n";
+    const struct {
+        const char* name;
+        test::Reply reply;
+        int status;
+        bool atElsewhere;
+        std::string body;
+    } cases[] = {
+        {"ok", test::httpReply(200, "good 192.0.2.1"), 200, false, "good 192.0.2.1"},
+        {"refused login", test::httpReply(401, "badauth"), 401, false, "badauth"},
+        {"server error", test::httpReply(500, "interror"), 500, false, "interror"},
+        {"unavailable, no length", test::httpReply(503, "goodput exceeded", false), 503, false,
+         "goodput exceeded"},
+        {"redirected elsewhere", test::Reply{movedAway}, 200, true, "Have a good stay!"},
+        {"redirect without a Location", test::httpReply(302, "moved"), 302, false, "moved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHttpServer server;
+        server.answerAlways(c.reply);
+        const HttpResponse response = httpGet(requestFor("http://" + server.hostPort() + "/u", {}));
+        EXPECT_EQ(response.failure, HttpFailure::None);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.host, "127.0.0.1");
+        EXPECT_EQ(response.port, c.atElsewhere ? elsewhere.port() : server.port());
+        EXPECT_EQ(response.body, bytesOf(c.body));
+    }
+}
+
+TEST(HttpGet, TellsWhyNoResponseArrived) {
+    test::RefusedPort refused;
+    test::LoopbackHttpServer silent;
+    silent.answerAlways(test::silence());
+    test::LoopbackHttpServer loop;
+    loop.answer([&loop](const std::string&) {
+        return test::Reply{"HTTP/1.0 302 Found\r\nLocation: http://" + loop.hostPort() +
+                           "/again\r\n\r\n"};
+    });
+    const struct {
+        const char* name;
+        Text url;
+        HttpFailure failure;
+    } cases[] = {
+        {"refused", "http://" + refused.hostPort() + "/u", HttpFailure::NotConnected},
+        {"unknown name", "http://quorvel-test.invalid/u", HttpFailure::NotResolved},
+        {"silent peer", "http://" + silent.hostPort() + "/u", HttpFailure::TimedOut},
+        {"redirect loop", "http://" + loop.hostPort() + "/u", HttpFailure::Failed},
+        {"unusable URL", "ftp://" + silent.hostPort() + "/u", HttpFailure::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResponse response = httpGet(requestFor(c.url, HttpTimeouts{5, 1, 5}));
+        EXPECT_EQ(response.failure, c.failure);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.empty());
+    }
+}
+
+TEST(HttpGet, AStoppedFetchSaysItWasAborted) {
+    test::LoopbackHttpServer server;
+    server.answerAlways(test::silence());
+    std::stop_source stop;
+    HttpRequest request = requestFor("http://" + server.hostPort() + "/hang", {600, 600, 600});
+    request.stop = stop.get_token();
+    HttpResponse response;
+    std::thread fetcher([&] { response = httpGet(request); });
+    ASSERT_TRUE(server.waitForRequests(1));
+    stop.request_stop();
+    fetcher.join();
+    EXPECT_EQ(response.failure, HttpFailure::Aborted);
+
+    stop = std::stop_source();
+    stop.request_stop();
+    request.stop = stop.get_token();
+    EXPECT_EQ(httpGet(request).failure, HttpFailure::Aborted);
+    EXPECT_EQ(server.requests().size(), 1u);  // a stop before the fetch sends nothing
+}
+
+TEST(HttpGet, IntroducesItselfAsTheRequestSays) {
+    test::LoopbackHttpServer server;
+    HttpRequest request = requestFor("http://" + server.hostPort() + "/a", {});
+    ASSERT_EQ(httpGet(request).failure, HttpFailure::None);
+    request.userAgent = "Quorvel/9.8";
+    ASSERT_EQ(httpGet(request).failure, HttpFailure::None);
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(test::headerValue(requests[0], "User-Agent"), std::string(kHttpUserAgent));
+    EXPECT_EQ(test::headerValue(requests[1], "User-Agent"), "Quorvel/9.8");
+}
+
 // The abort is permanent for the whole process, so it is tried in a child.
 TEST(AbortAllHttpFetches, EndsAHangingFetchAndRefusesLaterOnes) {
     const test::ChildOutcome outcome = test::runInChild(

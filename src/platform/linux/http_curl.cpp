@@ -1,11 +1,13 @@
-// The HTTP fetch on libcurl: HTTP/1.0 GETs with the program's user agent, pre-emptive Basic
+// The HTTP fetch on libcurl: HTTP/1.0 GETs with the request's user agent, pre-emptive Basic
 // credentials (given apart or from the URL), a body kept up to its limit, the proxy of the
-// http_proxy/no_proxy environment (libcurl reads it), and a bounded number of redirects that never
-// carry the credentials to another host or port.
+// http_proxy/no_proxy environment (libcurl reads it), a bounded number of redirects that never
+// carry the credentials to another host or port, and a stop that ends a transfer at once.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -46,14 +48,22 @@ Text addressOf(const UrlParts& parts) {
 }
 
 struct Transfer {
-    const char* agent = kHttpUserAgent;
+    Text agent = kHttpUserAgent;
     Bytes body;
     std::size_t maxBodySize = kMaxBodySize;
     std::stop_token stop;
     bool stopAtHeaders = false;
-    bool inInterimBlock = false;  // the headers of a 1xx or 3xx response
-    bool headersDone = false;     // a final response's headers have arrived
+    int status = 0;            // of the latest response's status line
+    bool blockDone = false;    // the latest response's headers have all arrived
+    bool headersDone = false;  // the headers of a final (not 1xx or 3xx) response have arrived
 };
+
+// Whether the transfer ended with a final response: its headers arrived, and it was no redirect
+// that the transfer went on to follow (a redirect without a Location is final, and ends well).
+bool responseArrived(const Transfer& transfer, CURLcode result) {
+    return transfer.blockDone && transfer.status >= 200 &&
+           (result == CURLE_OK || !isRedirectStatus(transfer.status));
+}
 
 bool stopped(const Transfer& transfer) {
     return fetchesAborted.load() || transfer.stop.stop_requested();
@@ -69,16 +79,29 @@ std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* u
     return taken;
 }
 
-// For a probe: the blank line after a final (not 1xx or 3xx) header block ends the transfer.
+// The status code of a status line ("HTTP/1.0 200 OK"); 0 when it has none.
+int statusOfLine(const Text& line) {
+    const std::size_t space = line.find(' ');
+    int status = 0;
+    if (space != Text::npos) {
+        const char* digits = line.data() + space + 1;
+        std::from_chars(digits, line.data() + line.size(), status);
+    }
+    return status;
+}
+
+// Follows the header blocks: the status of the latest, and whether its blank line has come. For
+// a probe, the blank line after a final (not 1xx or 3xx) block ends the transfer.
 std::size_t watchHeaders(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const Text line(data, size * count);
     if (line.starts_with("HTTP/")) {
-        const std::size_t space = line.find(' ');
-        const char klass = space == Text::npos || space + 1 >= line.size() ? '2' : line[space + 1];
-        transfer->inInterimBlock = klass == '1' || klass == '3';
+        transfer->status = statusOfLine(line);
+        transfer->blockDone = false;
     } else if (line == "\r\n" || line == "\n") {
-        if (!transfer->inInterimBlock) {
+        transfer->blockDone = true;
+        const int klass = transfer->status / 100;
+        if (klass != 1 && klass != 3) {
             transfer->headersDone = true;
             if (transfer->stopAtHeaders) {
                 return 0;
@@ -98,16 +121,89 @@ int beforeSending(void* user, char*, char*, int, int) {
                                                         : CURL_PREREQFUNC_OK;
 }
 
-void fetch(const HttpRequest& request, Transfer& transfer) {
-    const std::optional<UrlParts> parts = splitUrl(request.url, request.credentials);
-    if (!parts || stopped(transfer) || !clientReady()) {
+HttpFailure failureOf(CURLcode code, const Transfer& transfer) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFailure::NotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::NotConnected;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::TimedOut;
+        default:
+            return stopped(transfer) ? HttpFailure::Aborted : HttpFailure::Failed;
+    }
+}
+
+// Runs the transfer on a multi handle of its own, so that a stop wakes its wait at once instead
+// of at the next progress call, which comes only once a second while the peer is silent.
+CURLcode perform(CURL* curl, const std::stop_token& stop) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                &curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+    constexpr int kLongestWaitMilliseconds = 1000;
+    int running = 1;
+    while (running > 0 && curl_multi_perform(multi.get(), &running) == CURLM_OK && running > 0) {
+        if (stop.stop_requested() || fetchesAborted.load()) {
+            curl_multi_remove_handle(multi.get(), curl);
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kLongestWaitMilliseconds, nullptr);
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
+
+// The host and port of the final request, from the URL that libcurl ended at.
+void finalDestination(CURL* curl, HttpResponse& response) {
+    char* effective = nullptr;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+        effective == nullptr || !url ||
+        curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK) {
         return;
+    }
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        response.host = host;
+        // An IPv6 address comes in brackets; the response names it without them.
+        if (response.host.size() > 2 && response.host.front() == '[') {
+            response.host = response.host.substr(1, response.host.size() - 2);
+        }
+    }
+    if (curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        response.port = std::atoi(port);
+    }
+    curl_free(host);
+    curl_free(port);
+}
+
+HttpResponse fetch(const HttpRequest& request, Transfer& transfer) {
+    HttpResponse response;
+    const std::optional<UrlParts> parts = splitUrl(request.url, request.credentials);
+    if (!parts || !clientReady()) {
+        return response;
+    }
+    if (stopped(transfer)) {
+        response.failure = HttpFailure::Aborted;
+        return response;
     }
     const HttpTimeouts& timeouts = request.timeouts;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
                                                                &curl_easy_cleanup);
     if (!handle) {
-        return;
+        return response;
     }
     CURL* curl = handle.get();
     // The credentials travel apart from the URL, so that they may hold any byte; the target is
@@ -115,7 +211,7 @@ void fetch(const HttpRequest& request, Transfer& transfer) {
     const Text address = addressOf(*parts);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, transfer.agent);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, transfer.agent.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
@@ -139,22 +235,28 @@ void fetch(const HttpRequest& request, Transfer& transfer) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, parts->userName.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, parts->password.c_str());
     }
-    // Whatever the outcome, the bytes that arrived are the result.
-    curl_easy_perform(curl);
+    const CURLcode result = perform(curl, transfer.stop);
+    // A final response whose headers arrived is the result, whatever became of its body: a body
+    // cut at its limit, or by a read that failed, keeps what arrived.
+    if (responseArrived(transfer, result)) {
+        response.failure = HttpFailure::None;
+        response.status = transfer.status;
+        finalDestination(curl, response);
+        response.body = std::move(transfer.body);
+    } else {
+        response.failure = failureOf(result, transfer);
+    }
+    return response;
 }
 
 }  // namespace
 
-Bytes httpGetBytes(const HttpRequest& request) {
+HttpResponse httpGet(const HttpRequest& request) {
     Transfer transfer;
+    transfer.agent = request.userAgent;
     transfer.maxBodySize = request.maxBodySize;
     transfer.stop = request.stop;
-    fetch(request, transfer);
-    return std::move(transfer.body);  // what arrived before a failed read stays the result
-}
-
-Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {
-    return httpGetBytes(requestFor(url, timeouts));
+    return fetch(request, transfer);
 }
 
 bool httpProbe(const Text& url, const HttpTimeouts& timeouts) {
