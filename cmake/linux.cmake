@@ -11,6 +11,7 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/connectivity.cpp
     src/platform/linux/http_curl.cpp
     src/platform/linux/termination_signals.cpp
+    src/platform/linux/termination_watch.cpp
     src/platform/linux/threads.cpp
 )
 target_include_directories(quorvel_platform_linux PUBLIC src)

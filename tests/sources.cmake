@@ -14,6 +14,10 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/update_request_test.cpp
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp
+    ddns/update_answer_test.cpp
+    ddns/ip_address_test.cpp
+    app/headless_update_test.cpp
+    app/headless_answers_test.cpp
 )
 # The batch run's cases that every front end runs on its own list (its file in ddns/linux/ or
 # ddns/windows/ supplies the list).

@@ -1,5 +1,5 @@
-// The headless run: arguments, the decision per account, the batch run on an in-memory list, the
-// printed lines and the state file.
+// The headless run: arguments, the plan per account, the requests, the printed lines, the state
+// file and the exit code.
 #include "app/headless_update.h"
 
 #include <chrono>
@@ -7,31 +7,24 @@
 
 #include "accounts/account_file.h"
 #include "accounts/headless_account_list.h"
+#include "app/headless_lines.h"
 #include "ddns/public_address.h"
 #include "ddns/update_request.h"
-#include "ddns/update_run.h"
 #include "ddns/update_state.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr char kUsage[] =
-    "用法: quorvel [--update [--force] | --help | --version]\n"
-    "  不带参数      打开窗口\n"
-    "  --update      不开窗口, 更新 peizhi.ini 中地址有变化或 25 天未确认的帐号\n"
-    "  --force       与 --update 同用: 更新所有帐号\n"
-    "  --help        显示本说明\n"
-    "  --version     显示版本\n"
-    "退出码: 0 全部成功或无需更新, 1 有帐号失败或未连网, 2 参数错误";
-
 // One account of the file as this run sees it.
 struct PlannedAccount {
     AccountRow row;
-    std::optional<Text> target;  // the address its record should hold, when known
-    std::optional<Confirmation> confirmed;
-    bool send = false;
-    std::optional<Text> verdict;  // once its request has returned
+    AccountKey key;
+    std::optional<AccountRecord> record;   // what earlier runs left of it
+    std::optional<Text> target;            // the address its record should hold, when known
+    std::optional<std::size_t> laterTwin;  // a later row of the same domain and user name
+    Plan plan = Plan::Send;
+    std::optional<UpdateAnswer> answer;  // once its request has returned
 };
 
 // Each line of a multi-line text as a line of its own.
@@ -48,14 +41,10 @@ void printLines(const Text& text, void (HeadlessOutput::*print)(const Text&),
     }
 }
 
-std::int64_t secondsNow() {
+std::int64_t systemSecondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-bool confirms(const Text& verdict) {
-    return verdict == kStatusUpdated || verdict == kStatusInSync;
 }
 
 // The same rule as the batch run's: such a row names no account and is never sent.
@@ -63,133 +52,179 @@ bool namesAccount(const AccountRow& row) {
     return !row.userName.empty() || !row.password.empty() || !row.domain.empty();
 }
 
-// Prints the accounts' lines in the file's order while the verdicts come in: an account that
-// needed no request is printed when the run has passed it.
-class LinePrinter {
-  public:
-    LinePrinter(std::vector<PlannedAccount>& accounts, HeadlessOutput& output)
-        : accounts_(accounts), output_(output) {}
-
-    void verdictArrived(std::size_t account, const Text& verdict) {
-        printUnchangedBefore(account);
-        accounts_[account].verdict = verdict;
-        output_.printLine(accounts_[account].row.domain + " " + verdict);
-        next_ = account + 1;
-    }
-    void finish() { printUnchangedBefore(accounts_.size()); }
-
-  private:
-    void printUnchangedBefore(std::size_t end) {
-        for (; next_ < end; ++next_) {
-            if (!accounts_[next_].send) {
-                output_.printLine(accounts_[next_].row.domain + " " + kStatusUnchanged);
-            }
-        }
-    }
-
-    std::vector<PlannedAccount>& accounts_;
-    HeadlessOutput& output_;
-    std::size_t next_ = 0;
-};
-
-std::vector<PlannedAccount> accountsOf(HeadlessAccountList& list) {
+std::vector<PlannedAccount> accountsOf(HeadlessAccountList& list, const UpdateState& state) {
     std::vector<PlannedAccount> accounts;
     for (int row = 0; row < list.rowCount(); ++row) {
         const std::optional<AccountRow> account = list.readRow(row);
         if (account && namesAccount(*account)) {
             PlannedAccount planned;
             planned.row = *account;
+            planned.key =
+                accountKeyOf(account->userName, account->password, account->domain, account->ip);
+            planned.record = recordOf(state, account->domain, account->userName);
             accounts.push_back(planned);
+        }
+    }
+    // Two rows of one domain and user name would set one record twice: the last one stands, as
+    // it does at the provider after the window's run of every row.
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        for (std::size_t j = accounts.size(); j-- > i + 1;) {
+            if (sameDomain(accounts[i].row.domain, accounts[j].row.domain) &&
+                accounts[i].row.userName == accounts[j].row.userName) {
+                accounts[i].laterTwin = j;
+                break;
+            }
         }
     }
     return accounts;
 }
 
-// The echo is asked only when some account leaves its address to the provider.
-std::optional<Text> lookUpPublicAddressFor(const std::vector<PlannedAccount>& accounts,
-                                           const DdnsEndpoints& endpoints) {
+// The echo is asked at most once, and only when some account that may be sent leaves its address
+// to the provider.
+std::optional<PublicAddress> lookUpIfNeeded(const std::vector<PlannedAccount>& accounts,
+                                            const HeadlessSettings& settings, std::int64_t now,
+                                            bool force, const std::stop_token& stop) {
     for (const PlannedAccount& account : accounts) {
-        if (account.row.ip.empty()) {
-            return publicAddressIn(fetchPublicIpText(endpoints));
+        if (!account.laterTwin && account.row.ip.empty() &&
+            planNeedsTarget(account.record, account.key, now, force) && !stop.stop_requested()) {
+            return lookUpPublicAddress(settings.endpoints, headlessUserAgent(settings.version));
         }
     }
     return std::nullopt;
 }
 
-void decide(std::vector<PlannedAccount>& accounts, const std::optional<Text>& publicAddress,
-            const UpdateState& state, std::int64_t now, bool force) {
-    for (PlannedAccount& account : accounts) {
-        account.target = account.row.ip.empty() ? publicAddress : account.row.ip;
-        account.confirmed = confirmationOf(state, account.row.domain, account.row.userName);
-        account.send = needsRequest(account.confirmed, account.target, now, force);
+// What the next run relies on, for one account that this run reached.
+std::optional<AccountRecord> recordAfter(const PlannedAccount& account, std::int64_t now) {
+    if (!account.answer) {
+        return account.record;  // not sent: what was known stays
+    }
+    const UpdateAnswer& answer = *account.answer;
+    AccountRecord record{account.key, RecordKind::Confirmed, "", "", now};
+    switch (answer.meaning) {
+        case AnswerMeaning::Updated:
+        case AnswerMeaning::InSync:
+            // The address that the next run compares with: the target when it was known.
+            record.address = account.target.value_or(answer.bodyCode.address);
+            return record;
+        case AnswerMeaning::Refused:
+            record.kind = RecordKind::Held;
+            record.cause = causeOf(answer);
+            return record;
+        case AnswerMeaning::ProviderFault:
+            record.kind = RecordKind::Paused;
+            record.cause = causeOf(answer);
+            return record;
+        default:
+            // Nothing that the provider said: what was known before still stands.
+            return account.record;
     }
 }
 
-// The requests go out through the batch run, on a list that holds only the accounts to send, in
-// the file's order.
-void sendRequests(std::vector<PlannedAccount>& accounts, const DdnsEndpoints& endpoints,
-                  HeadlessOutput& output) {
-    std::vector<std::size_t> sentAccounts;  // the account behind each row of the list
-    LinePrinter printer(accounts, output);
-    HeadlessAccountList list([&](int row, const Text& verdict) {
-        printer.verdictArrived(sentAccounts[static_cast<std::size_t>(row)], verdict);
-    });
-    for (std::size_t index = 0; index < accounts.size(); ++index) {
-        if (accounts[index].send) {
-            list.appendRow(accounts[index].row);
-            sentAccounts.push_back(index);
-        }
-    }
-    updateAllHosts(list, endpoints);
-    printer.finish();
-}
-
-// What the next run relies on: this run's confirmations, the earlier ones of accounts that were
-// not sent, and nothing of an account that failed or has left the file.
 UpdateState stateAfter(const std::vector<PlannedAccount>& accounts, std::int64_t now) {
     UpdateState state;
     for (const PlannedAccount& account : accounts) {
-        if (!account.send) {
-            state.push_back(*account.confirmed);
-        } else if (account.verdict && confirms(*account.verdict)) {
-            state.push_back(Confirmation{account.row.domain, account.row.userName,
-                                         account.target.value_or(Text()), now});
+        if (account.laterTwin) {
+            continue;
+        }
+        if (const std::optional<AccountRecord> record = recordAfter(account, now)) {
+            state.push_back(*record);
         }
     }
     return state;
 }
 
-int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& output) {
+bool succeeded(const PlannedAccount& account) {
+    if (account.laterTwin) {
+        return true;  // the later row speaks for it
+    }
+    if (account.answer) {
+        return confirms(*account.answer);
+    }
+    return account.plan == Plan::Unchanged;
+}
+
+// No request reached anything: the echo (when asked) and every update failed to connect or to
+// resolve a name.
+bool wasOffline(const std::vector<PlannedAccount>& accounts,
+                const std::optional<PublicAddress>& echo) {
+    const auto unreached = [](HttpFailure failure) {
+        return failure == HttpFailure::NotConnected || failure == HttpFailure::NotResolved;
+    };
+    bool anyRequest = echo.has_value();
+    if (echo && !unreached(echo->failure)) {
+        return false;
+    }
+    for (const PlannedAccount& account : accounts) {
+        if (account.answer) {
+            anyRequest = true;
+            if (!unreached(account.answer->failure)) {
+                return false;
+            }
+        }
+    }
+    return anyRequest;
+}
+
+int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& output,
+              const std::stop_token& stop) {
     HeadlessAccountList file;
     // Read only: this run never writes peizhi.ini, so a window open meanwhile loses nothing.
     if (!loadAccounts(file, settings.accountFile)) {
         output.printError("无法读取帐号文件: " + settings.accountFile);
         return kExitFailure;
     }
-    std::vector<PlannedAccount> accounts = accountsOf(file);
+    const std::int64_t now = settings.clock ? settings.clock() : systemSecondsNow();
+    std::vector<PlannedAccount> accounts = accountsOf(file, readUpdateState(settings.stateFile));
     if (accounts.empty()) {
+        // A scheduler must not take a run that updates nothing for a success; and the records
+        // of accounts that are gone go with them.
         output.printError("没有帐号: " + settings.accountFile);
-        return kExitSuccess;
-    }
-    if (isInternetConnected(settings.endpoints) != 1) {
-        output.printError(kOfflineMessage);
+        if (!writeUpdateState(settings.stateFile, {})) {
+            output.printError(stateNotSavedLine(settings.stateFile));
+        }
         return kExitFailure;
     }
-    const std::optional<Text> publicAddress = lookUpPublicAddressFor(accounts, settings.endpoints);
-    const std::int64_t now = secondsNow();
-    decide(accounts, publicAddress, readUpdateState(settings.stateFile), now, force);
-    sendRequests(accounts, settings.endpoints, output);
-
-    if (!writeUpdateState(settings.stateFile, stateAfter(accounts, now))) {
-        // The next run then sends what this one confirmed: more requests, nothing lost.
-        output.printError("无法写入状态文件: " + settings.stateFile);
+    const std::optional<PublicAddress> echo = lookUpIfNeeded(accounts, settings, now, force, stop);
+    const Text userAgent = headlessUserAgent(settings.version);
+    for (PlannedAccount& account : accounts) {
+        if (stop.stop_requested()) {
+            break;
+        }
+        if (account.laterTwin) {
+            output.printLine(skippedLine(account.row.domain, *account.laterTwin + 1));
+            continue;
+        }
+        account.target = account.row.ip.empty() && echo ? echo->address : std::nullopt;
+        if (!account.row.ip.empty()) {
+            account.target = account.row.ip;
+        }
+        account.plan = planFor(account.record, account.key, account.target, now, force);
+        if (account.plan != Plan::Send) {
+            output.printLine(plannedLine(account.row.domain, account.plan, *account.record, now));
+            continue;
+        }
+        const AccountRow& row = account.row;
+        account.answer = sendUpdate(row.userName, row.password, row.domain, row.ip,
+                                    settings.endpoints, userAgent, stop);
+        output.printLine(answerLine(row.domain, *account.answer));
     }
+
+    int code = kExitSuccess;
     for (const PlannedAccount& account : accounts) {
-        if (account.send && !(account.verdict && confirms(*account.verdict))) {
-            return kExitFailure;
+        if (!succeeded(account)) {
+            code = kExitFailure;
         }
     }
-    return kExitSuccess;
+    if (!writeUpdateState(settings.stateFile, stateAfter(accounts, now))) {
+        // The next run would send every account again: no success, however the accounts went.
+        output.printError(stateNotSavedLine(settings.stateFile));
+        code = kExitFailure;
+    }
+    if (wasOffline(accounts, echo)) {
+        output.printError(kOfflineMessage);
+        code = kExitFailure;
+    }
+    return code;
 }
 
 }  // namespace
@@ -224,12 +259,17 @@ HeadlessSettings programSettings(const Text& version) {
     return settings;
 }
 
-int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output) {
+Text headlessUserAgent(const Text& version) {
+    return "Quorvel/" + version;
+}
+
+int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output,
+                std::stop_token stop) {
     switch (command) {
         case HeadlessCommand::Update:
-            return runUpdate(false, settings, output);
+            return runUpdate(false, settings, output, stop);
         case HeadlessCommand::ForceUpdate:
-            return runUpdate(true, settings, output);
+            return runUpdate(true, settings, output, stop);
         case HeadlessCommand::Help:
             printLines(kUsage, &HeadlessOutput::printLine, output);
             return kExitSuccess;

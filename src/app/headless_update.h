@@ -2,6 +2,9 @@
 // peizhi.ini that need it, prints one line per account, and tells the outcome by its exit code.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "ddns/endpoints.h"
@@ -29,21 +32,26 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsageError = 2;
 
-// The line of an account that was confirmed before and needed no request.
-inline constexpr char kStatusUnchanged[] = "IP未变化";
-
 struct HeadlessSettings {
     Text accountFile;
     Text stateFile;
     DdnsEndpoints endpoints;
-    Text version;  // as "--version" shows it
+    Text version;  // as "--version" shows it, and the requests' User-Agent names it
+    // The time in seconds since 1970-01-01 UTC; the system's clock when empty.
+    std::function<std::int64_t()> clock;
 };
 
 // The program's own settings: the account file where the window keeps it, the state file beside
 // it, the provider's endpoints.
 HeadlessSettings programSettings(const Text& version);
 
-// Carries out any command but Window and returns the process's exit code.
-int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output);
+// How the run introduces itself to the provider: "Quorvel/<version>", as the provider asks.
+Text headlessUserAgent(const Text& version);
+
+// Carries out any command but Window and returns the process's exit code. Once a stop is
+// requested, no new request starts, the one in flight ends, and the state of the accounts that
+// finished is saved before the run returns.
+int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output,
+                std::stop_token stop = {});
 
 }  // namespace quorvel

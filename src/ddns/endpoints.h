@@ -8,9 +8,11 @@
 
 namespace quorvel {
 
-// The dynamic-DNS provider's update endpoint and its IP-echo endpoint.
-inline constexpr char UPDATE_HOST[] = "members.3322.org";
-inline constexpr char IP_ECHO_HOST[] = "members.3322.org";
+// The dynamic-DNS provider's update endpoint and its IP-echo endpoint, whose answer at
+// IP_ECHO_PATH is the address that the request came from.
+inline constexpr char UPDATE_HOST[] = "members.3322.net";
+inline constexpr char IP_ECHO_HOST[] = "ip.3322.net";
+inline constexpr char IP_ECHO_PATH[] = "/";
 // A public web site whose home page answers HTTP: reaching it means the Internet is there.
 inline constexpr char CONNECTIVITY_PROBE_HOST[] = "www.baidu.com";
 

@@ -2,6 +2,8 @@
 #include "ddns/public_address.h"
 
 #include "app/public_ip.h"
+#include "ddns/ip_address.h"
+#include "ddns/update_answer.h"
 #include "platform/connectivity.h"
 #include "platform/message_box.h"
 
@@ -14,12 +16,34 @@ int isInternetConnected(const DdnsEndpoints& endpoints) {
     return httpProbe("http://" + endpoints.probe, endpoints.timeouts) ? 1 : 0;
 }
 
-Text fetchPublicIpText(const DdnsEndpoints& endpoints) {
+namespace {
+
+HttpRequest echoRequest(const DdnsEndpoints& endpoints) {
     HttpRequest echo;
-    echo.url = "http://" + endpoints.ipEcho + "/dyndns/getip";
+    echo.url = "http://" + endpoints.ipEcho + IP_ECHO_PATH;
     echo.timeouts = endpoints.timeouts;
     echo.maxBodySize = kMaxEchoSize;
-    return bytesToText(httpGetBytes(echo));
+    return echo;
+}
+
+}  // namespace
+
+Text fetchPublicIpText(const DdnsEndpoints& endpoints) {
+    return bytesToText(httpGetBytes(echoRequest(endpoints)));
+}
+
+PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& userAgent) {
+    HttpRequest request = echoRequest(endpoints);
+    request.userAgent = userAgent;
+    const HttpResponse response = httpGet(request);
+    PublicAddress result;
+    result.failure = response.failure;
+    constexpr int kOk = 200;
+    // A captive portal or a redirect away answers with pages, not with the caller's address.
+    if (response.status == kOk && cameFromHostOf(response, request.url)) {
+        result.address = publicAddressIn(bytesToText(response.body));
+    }
+    return result;
 }
 
 void lookUpPublicIp(const DdnsEndpoints& endpoints) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "ddns/endpoints.h"
 
@@ -19,6 +20,15 @@ int isInternetConnected(const DdnsEndpoints& endpoints = {});
 // The IP-echo body as received (up to a zero byte, at most kMaxEchoSize bytes); empty when the
 // request failed.
 Text fetchPublicIpText(const DdnsEndpoints& endpoints = {});
+
+// What the IP-echo endpoint told a run that checks its answer.
+struct PublicAddress {
+    // The public address, only from a 200 answer of the echo host itself whose body is one
+    // public address (blanks and line ends around it aside).
+    std::optional<Text> address;
+    HttpFailure failure = HttpFailure::Failed;  // of the request, None when an answer came
+};
+PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& userAgent);
 
 // Fills publicIpText with the IP-echo body as received (up to a zero byte, at most kMaxEchoSize
 // bytes), or, when the Internet cannot be reached, shows the offline box and leaves it empty.

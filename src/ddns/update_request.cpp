@@ -18,14 +18,23 @@ Text verdictOf(const Text& body) {
     return kStatusFailed;
 }
 
-Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
-                const DdnsEndpoints& endpoints, std::stop_token stop) {
+UpdateAnswer sendUpdate(const Text& userName, const Text& password, const Text& domain,
+                        const Text& ip, const DdnsEndpoints& endpoints, const Text& userAgent,
+                        std::stop_token stop) {
     HttpRequest request;
     request.url = updateUrl(domain, ip, endpoints.update);
+    request.userAgent = userAgent;
     request.credentials = Credentials{userName, password};
     request.timeouts = endpoints.timeouts;
     request.stop = std::move(stop);
-    return verdictOf(bytesToText(httpGetBytes(request)));
+    return readUpdateAnswer(httpGet(request), request.url);
+}
+
+Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
+                const DdnsEndpoints& endpoints, std::stop_token stop) {
+    return verdictOf(
+        sendUpdate(userName, password, domain, ip, endpoints, kHttpUserAgent, std::move(stop))
+            .body);
 }
 
 }  // namespace quorvel

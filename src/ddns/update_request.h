@@ -4,6 +4,7 @@
 #include <stop_token>
 
 #include "ddns/endpoints.h"
+#include "ddns/update_answer.h"
 #include "platform/text.h"
 
 namespace quorvel {
@@ -20,8 +21,13 @@ Text updateUrl(const Text& domain, const Text& ip, const Text& host = UPDATE_HOS
 // "nochg" anywhere wins, then "good"; anything else, an empty body included, is the failure.
 Text verdictOf(const Text& body);
 
-// Sends one update and returns its status message; a failed fetch gives the failure message, and
-// so does a stop requested before or during the fetch.
+// Sends one update introduced by the user agent given, and reads what came of it.
+UpdateAnswer sendUpdate(const Text& userName, const Text& password, const Text& domain,
+                        const Text& ip, const DdnsEndpoints& endpoints, const Text& userAgent,
+                        std::stop_token stop = {});
+
+// Sends one update as the window does and returns its status message, by the body alone; a failed
+// fetch gives the failure message, and so does a stop requested before or during the fetch.
 Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
                 const DdnsEndpoints& endpoints = {}, std::stop_token stop = {});
 

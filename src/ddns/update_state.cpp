@@ -1,7 +1,10 @@
-// The state file's format, its reading and writing, and the decision that it serves.
+// The state file's format, its reading and writing, and the plan for each account that it serves.
 #include "ddns/update_state.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/file_system.h"
 
@@ -10,12 +13,16 @@ namespace quorvel {
 namespace {
 
 // The first line: a file of another format or version is not read, it is replaced.
-constexpr char kVersionLine[] = "quorvel-state 1\n";
+constexpr char kVersionLine[] = "quorvel-state 2\n";
 // Between fields: a control byte that no one types, and that is neither the first nor the second
 // byte of a two-byte GBK character, so a byte-wise split never cuts a character.
 constexpr char kFieldSeparator = '\x1F';
 constexpr char kLineEnd = '\n';
-constexpr std::size_t kFieldCount = 4;
+constexpr std::size_t kFieldCount = 8;
+
+constexpr char kConfirmedWord[] = "confirmed";
+constexpr char kHeldWord[] = "held";
+constexpr char kPausedWord[] = "paused";
 
 bool isWritable(const Text& field) {
     return field.find(kFieldSeparator) == Text::npos && field.find(kLineEnd) == Text::npos;
@@ -45,28 +52,72 @@ std::optional<std::int64_t> parseTime(const Text& field) {
     return value;
 }
 
-std::optional<Confirmation> parseLine(const Text& line) {
+const char* wordOf(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Held:
+            return kHeldWord;
+        case RecordKind::Paused:
+            return kPausedWord;
+        case RecordKind::Confirmed:
+            break;
+    }
+    return kConfirmedWord;
+}
+
+std::optional<RecordKind> kindOf(const Text& word) {
+    for (RecordKind kind : {RecordKind::Confirmed, RecordKind::Held, RecordKind::Paused}) {
+        if (word == wordOf(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isDigest(const Text& field) {
+    return field.size() == 4 && std::all_of(field.begin(), field.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// kind, domain, user name, password digest, IP cell, address, cause, time.
+std::optional<AccountRecord> parseLine(const Text& line) {
     const std::vector<Text> fields = splitFields(line);
     if (fields.size() != kFieldCount) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> time = parseTime(fields[3]);
-    if (!time) {
+    const std::optional<RecordKind> kind = kindOf(fields[0]);
+    const std::optional<std::int64_t> time = parseTime(fields[7]);
+    if (!kind || !time || !isDigest(fields[3])) {
         return std::nullopt;
     }
-    return Confirmation{fields[0], fields[1], fields[2], *time};
+    return AccountRecord{
+        {fields[1], fields[2], fields[3], fields[4]}, *kind, fields[5], fields[6], *time};
 }
 
-bool isAddressByte(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' ||
-           c == ':';
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+char lowerCase(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 }  // namespace
+
+Text passwordDigest(const Text& userName, const Text& domain, const Text& password) {
+    // FNV-1a over the three texts, each ended by a zero byte, folded to 16 bits.
+    std::uint32_t hash = 2166136261u;
+    for (const Text* text : {&userName, &domain, &password}) {
+        for (char c : *text + '\0') {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+    }
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04x",
+                  static_cast<unsigned>((hash >> 16) ^ hash) & 0xFFFFu);
+    return digits;
+}
+
+AccountKey accountKeyOf(const Text& userName, const Text& password, const Text& domain,
+                        const Text& ip) {
+    return AccountKey{domain, userName, passwordDigest(userName, domain, password), ip};
+}
 
 Text stateFilePathFor(const Text& accountFilePath) {
     const Text folder = directoryOf(accountFilePath);
@@ -78,14 +129,22 @@ Text stateFilePathFor(const Text& accountFilePath) {
 
 Text updateStateText(const UpdateState& state) {
     Text text = kVersionLine;
-    for (const Confirmation& confirmation : state) {
-        if (!isWritable(confirmation.domain) || !isWritable(confirmation.userName) ||
-            !isWritable(confirmation.address) || confirmation.time < 0) {
+    for (const AccountRecord& record : state) {
+        const Text fields[] = {wordOf(record.kind),
+                               record.account.domain,
+                               record.account.userName,
+                               record.account.passwordDigest,
+                               record.account.ip,
+                               record.address,
+                               record.cause};
+        if (record.time < 0 || !isDigest(record.account.passwordDigest) ||
+            !std::all_of(std::begin(fields), std::end(fields), isWritable)) {
             continue;
         }
-        text += confirmation.domain + kFieldSeparator + confirmation.userName + kFieldSeparator +
-                confirmation.address + kFieldSeparator + std::to_string(confirmation.time) +
-                kLineEnd;
+        for (const Text& field : fields) {
+            text += field + kFieldSeparator;
+        }
+        text += std::to_string(record.time) + kLineEnd;
     }
     return text;
 }
@@ -101,11 +160,11 @@ UpdateState parseUpdateState(const Text& text) {
         if (end == Text::npos) {
             return {};  // a last line without its end: the file was cut
         }
-        const std::optional<Confirmation> confirmation = parseLine(text.substr(start, end - start));
-        if (!confirmation) {
+        const std::optional<AccountRecord> record = parseLine(text.substr(start, end - start));
+        if (!record) {
             return {};
         }
-        state.push_back(*confirmation);
+        state.push_back(*record);
         start = end + 1;
     }
     return state;
@@ -127,46 +186,47 @@ bool writeUpdateState(const Text& path, const UpdateState& state) {
     return writeWholeFile(path, textToBytes(updateStateText(state)));
 }
 
-std::optional<Confirmation> confirmationOf(const UpdateState& state, const Text& domain,
-                                           const Text& userName) {
-    for (const Confirmation& confirmation : state) {
-        if (confirmation.domain == domain && confirmation.userName == userName) {
-            return confirmation;
+bool sameDomain(const Text& a, const Text& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lowerCase(x) == lowerCase(y); });
+}
+
+std::optional<AccountRecord> recordOf(const UpdateState& state, const Text& domain,
+                                      const Text& userName) {
+    for (const AccountRecord& record : state) {
+        if (sameDomain(record.account.domain, domain) && record.account.userName == userName) {
+            return record;
         }
     }
     return std::nullopt;
 }
 
-bool needsRequest(const std::optional<Confirmation>& confirmed, const std::optional<Text>& target,
-                  std::int64_t now, bool force) {
-    if (force || !confirmed || !target || confirmed->address != *target) {
-        return true;
+Plan planFor(const std::optional<AccountRecord>& record, const AccountKey& account,
+             const std::optional<Text>& target, std::int64_t now, bool force) {
+    // A record of the account as it was before the user changed it says nothing of it now.
+    if (force || !record || !(record->account == account)) {
+        return Plan::Send;
     }
-    const std::int64_t age = now - confirmed->time;
-    return age < 0 || age >= kConfirmationLifetimeSeconds;
+    const std::int64_t age = now - record->time;
+    if (age < 0) {
+        return Plan::Send;
+    }
+    switch (record->kind) {
+        case RecordKind::Held:
+            return Plan::Held;
+        case RecordKind::Paused:
+            return age < kFaultPauseSeconds ? Plan::Paused : Plan::Send;
+        case RecordKind::Confirmed:
+            break;
+    }
+    const bool sameAddress = target && record->address == *target;
+    return sameAddress && age < kConfirmationLifetimeSeconds ? Plan::Unchanged : Plan::Send;
 }
 
-std::optional<Text> publicAddressIn(const Text& echoAnswer) {
-    std::size_t first = 0;
-    std::size_t last = echoAnswer.size();
-    while (first < last && isBlank(echoAnswer[first])) {
-        ++first;
-    }
-    while (last > first && isBlank(echoAnswer[last - 1])) {
-        --last;
-    }
-    // The longest IPv6 text with an embedded IPv4 part has 45 characters.
-    constexpr std::size_t kLongestAddress = 45;
-    const Text address = echoAnswer.substr(first, last - first);
-    if (address.empty() || address.size() > kLongestAddress) {
-        return std::nullopt;
-    }
-    for (char c : address) {
-        if (!isAddressByte(c)) {
-            return std::nullopt;
-        }
-    }
-    return address;
+bool planNeedsTarget(const std::optional<AccountRecord>& record, const AccountKey& account,
+                     std::int64_t now, bool force) {
+    const Plan plan = planFor(record, account, std::nullopt, now, force);
+    return plan != Plan::Held && plan != Plan::Paused;
 }
 
 }  // namespace quorvel

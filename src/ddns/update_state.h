@@ -1,5 +1,7 @@
-// What the last successful update of each account confirmed, kept between headless runs so that a
-// scheduler's frequent runs send a request only when an account's address needs one.
+// What the headless runs remember of each account between them: the address its last successful
+// update confirmed, or the provider's refusal that holds it, or the fault that makes it wait. So a
+// scheduler's frequent runs send a request only when an account needs one, and never hammer a
+// provider that has said no.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +18,53 @@ inline constexpr char kStateFileName[] = "quorvel-state.txt";
 
 // Providers drop records that are never refreshed; a confirmation older than this is sent again.
 inline constexpr std::int64_t kConfirmationLifetimeSeconds = std::int64_t{25} * 24 * 60 * 60;
+// After a provider's fault (911, dnserr, interror, an HTTP 5xx) an account waits this long.
+inline constexpr std::int64_t kFaultPauseSeconds = 30 * 60;
 
-struct Confirmation {
-    Text domain;
-    Text userName;
-    // The address that the record was set to; empty when it is not known (the public address
-    // could not be looked up when an account without IP was sent).
-    Text address;
-    std::int64_t time = 0;  // seconds since 1970-01-01 UTC
-
-    bool operator==(const Confirmation&) const = default;
+enum class RecordKind {
+    Confirmed,  // the provider set or kept the address
+    Held,       // the provider refused the account: nothing is sent until the user changes it
+    Paused,     // the provider had a fault: nothing is sent until the pause is over
 };
 
-using UpdateState = std::vector<Confirmation>;
+// The account as it stood in peizhi.ini when the record was made: a record speaks only for an
+// account whose four cells are still the same. Of the password only a 16-bit digest is kept,
+// enough to notice a change and far too little to tell the password.
+struct AccountKey {
+    Text domain;
+    Text userName;
+    Text passwordDigest;  // four hexadecimal digits
+    Text ip;              // the IP cell, empty when the provider takes the request's address
+
+    bool operator==(const AccountKey&) const = default;
+};
+
+struct AccountRecord {
+    AccountKey account;
+    RecordKind kind = RecordKind::Confirmed;
+    // Confirmed: the address the record was set to; empty when it is not known.
+    Text address;
+    // Held and Paused: what the provider said, as the run's line shows it ("badauth: ...").
+    Text cause;
+    std::int64_t time = 0;  // when it happened, in seconds since 1970-01-01 UTC
+
+    bool operator==(const AccountRecord&) const = default;
+};
+
+using UpdateState = std::vector<AccountRecord>;
+
+// The digest of the password that the key keeps, mixed with the user name and domain.
+Text passwordDigest(const Text& userName, const Text& domain, const Text& password);
+AccountKey accountKeyOf(const Text& userName, const Text& password, const Text& domain,
+                        const Text& ip);
 
 // The state file that belongs to an account file: in the same folder.
 Text stateFilePathFor(const Text& accountFilePath);
 
-// The file's content. A confirmation with a field that holds a separator or a line end cannot be
+// The file's content. A record with a field that holds a separator or a line end cannot be
 // written truthfully; it is left out, so its account is simply sent next time.
 Text updateStateText(const UpdateState& state);
-// The confirmations of a content as updateStateText writes it; nothing at all for anything else
+// The records of a content as updateStateText writes it; nothing at all for anything else
 // (another version, a cut or damaged file), which makes every account be sent.
 UpdateState parseUpdateState(const Text& text);
 
@@ -45,18 +73,29 @@ UpdateState readUpdateState(const Text& path);
 // Replaces the file as a whole (readable by its owner only when new); false when it failed.
 bool writeUpdateState(const Text& path, const UpdateState& state);
 
-// The confirmation of the account named by domain and user name, if the state holds one.
-std::optional<Confirmation> confirmationOf(const UpdateState& state, const Text& domain,
-                                           const Text& userName);
+// The record of the account named by domain (in any case) and user name, if the state holds one.
+std::optional<AccountRecord> recordOf(const UpdateState& state, const Text& domain,
+                                      const Text& userName);
+// Whether two domains name the same host: DNS names do not tell letter cases apart.
+bool sameDomain(const Text& a, const Text& b);
 
-// Whether an account must be sent: always when forced; else when there is no confirmation, when
-// the address its record should hold is unknown (nullopt) or differs from the confirmed one, or
-// when the confirmation is older than its lifetime or lies in the future (a clock set back).
-bool needsRequest(const std::optional<Confirmation>& confirmed, const std::optional<Text>& target,
-                  std::int64_t now, bool force);
+// What a run does with one account.
+enum class Plan {
+    Send,
+    Unchanged,  // confirmed for the address its record should hold, recently enough
+    Held,       // refused by the provider, and not changed since
+    Paused,     // the provider's fault is less than kFaultPauseSeconds ago
+};
 
-// The public address in an IP-echo answer: the answer without surrounding blanks and line ends,
-// when what remains looks like an IPv4 or IPv6 address; nullopt for anything else.
-std::optional<Text> publicAddressIn(const Text& echoAnswer);
+// The plan for an account from its record (if any, and if it speaks for this account): forced
+// accounts are sent; a refusal holds until the account changes; a fault pauses it; a
+// confirmation spares it while it is younger than its lifetime and its address is the target
+// (nullopt when not known). A record dated in the future (a clock set back) spares nothing.
+Plan planFor(const std::optional<AccountRecord>& record, const AccountKey& account,
+             const std::optional<Text>& target, std::int64_t now, bool force);
+
+// Whether the plan needs the target address: only a confirmation is compared with it.
+bool planNeedsTarget(const std::optional<AccountRecord>& record, const AccountKey& account,
+                     std::int64_t now, bool force);
 
 }  // namespace quorvel

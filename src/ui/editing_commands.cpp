@@ -3,6 +3,7 @@
 
 #include "accounts/account_row.h"
 #include "app/public_ip.h"
+#include "ddns/update_state.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 
@@ -51,7 +52,10 @@ void deleteSelectedAccount(AccountList& list) {
 void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo) {
     list.deleteAllRows();
     if (fileMayGo) {
-        deleteFile(accountFile);  // a missing or undeletable file is no error to the user
+        // A missing or undeletable file is no error to the user. The headless run's records of
+        // the accounts go with them.
+        deleteFile(accountFile);
+        deleteFile(stateFilePathFor(accountFile));
     }
 }
 

@@ -1,30 +1,20 @@
-// The run without a window against a loopback provider that also stands for the probe page and
-// the IP-echo endpoint, with the account file and the state file in a folder of the test's own.
+// The run without a window: which accounts it sends and in which order, what it prints, the state
+// it keeps, its exit code, and how it ends when stopped.
 #include "app/headless_update.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <thread>
 
-#include "ddns/ddns_test_support.h"
+#include "app/headless_fixture.h"
 #include "ddns/update_request.h"
-#include "ddns/update_state.h"
-#include "platform/connectivity.h"
-#include "support/loopback_http_server.h"
-#include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
-struct RecordedOutput final : HeadlessOutput {
-    void printLine(const Text& line) override { lines.push_back(line); }
-    void printError(const Text& line) override { errors.push_back(line); }
-    std::vector<Text> lines;
-    std::vector<Text> errors;
-};
+using test::kEchoLine;
+using test::updateLine;
 
 // A GBK user name, a password with "|" as the second byte of a character, a fixed address, an
 // account that leaves its address to the provider, and a row that names no account.
@@ -36,202 +26,167 @@ const std::string kAccountFile =
 const std::vector<std::string> kSecrets = {
     "\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "li", "pw2", "wang", "pw3"};
 
-const std::string kHome =
-    "GET /dyndns/update?system=dyndns&hostname=home.example.net"
-    "&myip=192.0.2.10&wildcard=OFF HTTP/1.0";
-const std::string kOffice =
-    "GET /dyndns/update?system=dyndns&hostname=office.example.org"
-    "&myip=&wildcard=OFF HTTP/1.0";
-const std::string kTest =
-    "GET /dyndns/update?system=dyndns&hostname=\xB2\xE2\xCA\xD4.example.net"
-    "&myip=192.0.2.30&wildcard=OFF HTTP/1.0";
-const std::string kProbe = "GET / HTTP/1.0";
-const std::string kEcho = "GET /dyndns/getip HTTP/1.0";
+const std::string kHome = updateLine("home.example.net", "192.0.2.10");
+const std::string kOffice = updateLine("office.example.org", "");
+const std::string kTest = updateLine("\xB2\xE2\xCA\xD4.example.net", "192.0.2.30");
+const Text kTestDomain = "\xB2\xE2\xCA\xD4.example.net";
 
-std::int64_t secondsNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-class HeadlessUpdate : public testing::Test {
+class HeadlessUpdate : public test::HeadlessFixture {
   protected:
     void SetUp() override {
-        if (!systemReportsConnection()) {
-            GTEST_SKIP() << "no network interface other than loopback is up on this machine";
-        }
-        test::writeFileBytes(accountFile(), kAccountFile);
-        provide("203.0.113.7\n", {});
+        writeAccounts(kAccountFile, kSecrets);
+        provide(test::httpReply(200, "203.0.113.7\n"));
     }
-
-    // The echo's answer, and the provider's answer per host name ("good ..." when not named).
-    void provide(const std::string& echo, const std::map<std::string, std::string>& answers) {
-        server_.answer([echo, answers](const std::string& request) {
-            const std::string line = test::requestLine(request);
-            if (line.starts_with("GET /dyndns/getip")) {
-                return test::httpReply(200, echo);
-            }
-            if (line.starts_with("GET /dyndns/update")) {
-                const auto found = answers.find(test::hostnameOf(request));
-                return test::httpReply(200,
-                                       found == answers.end() ? "good 203.0.113.7" : found->second);
-            }
-            return test::httpReply(200, "<html>probe</html>");
-        });
-    }
-
-    HeadlessSettings settings() const {
-        HeadlessSettings settings;
-        settings.accountFile = accountFile();
-        settings.stateFile = stateFile();
-        settings.endpoints.update = server_.hostPort();
-        settings.endpoints.ipEcho = server_.hostPort();
-        settings.endpoints.probe = server_.hostPort();
-        settings.endpoints.timeouts = HttpTimeouts{5, 5, 10};
-        settings.version = "9.8";
-        return settings;
-    }
-
-    // Runs with the arguments and returns the exit code; the request lines of this run only.
-    int run(const std::vector<Text>& arguments, const HeadlessSettings& runSettings) {
-        const std::size_t before = server_.requests().size();
-        output_ = {};
-        const int code = runHeadless(parseHeadlessArguments(arguments), runSettings, output_);
-        const std::vector<std::string> all = server_.requests();
-        requestLines_.clear();
-        for (std::size_t i = before; i < all.size(); ++i) {
-            requestLines_.push_back(test::requestLine(all[i]));
-        }
-        // Whatever the run, no name or password reaches the output.
-        for (const std::vector<Text>* texts : {&output_.lines, &output_.errors}) {
-            for (const Text& text : *texts) {
-                for (const std::string& secret : kSecrets) {
-                    EXPECT_EQ(text.find(secret), Text::npos) << text;
-                }
-            }
-        }
-        return code;
-    }
-    int run(const std::vector<Text>& arguments) { return run(arguments, settings()); }
-
-    std::string accountFile() const { return dir_.file("peizhi.ini"); }
-    std::string stateFile() const { return dir_.file("quorvel-state.txt"); }
-
-    test::TempDir dir_;
-    test::LoopbackHttpServer server_;
-    RecordedOutput output_;
-    std::vector<std::string> requestLines_;
 };
 
 TEST_F(HeadlessUpdate, TheFirstRunSendsEveryAccountInOrderAndTheSecondSendsNothing) {
-    provide("203.0.113.7\r\n", {{"office.example.org", "nochg 203.0.113.7"}});
+    provide(test::httpReply(200, "203.0.113.7\r\n"),
+            {{"office.example.org", test::httpReply(200, "nochg 203.0.113.7")}});
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
     EXPECT_EQ(output_.lines, (std::vector<Text>{"home.example.net 更新成功!",
                                                 "office.example.org 域名IP和你外网IP已同步!",
-                                                "\xB2\xE2\xCA\xD4.example.net 更新成功!"}));
+                                                kTestDomain + " 更新成功!"}));
     EXPECT_TRUE(output_.errors.empty());
     const UpdateState state = readUpdateState(stateFile());
     ASSERT_EQ(state.size(), 3u);
     EXPECT_EQ(state[0].address, "192.0.2.10");
     EXPECT_EQ(state[1].address, "203.0.113.7");  // the echoed address, for the empty IP cell
     EXPECT_EQ(state[2].address, "192.0.2.30");
-    EXPECT_LE(std::abs(state[0].time - secondsNow()), 60);
+    EXPECT_EQ(state[0].time, test::kStartTime);
+    // The password is kept only as a digest of four hexadecimal digits.
+    EXPECT_EQ(test::readFileBytes(stateFile()).find("mi\x81\x7Cma"), std::string::npos);
+    EXPECT_EQ(state[0].account.passwordDigest.size(), 4u);
 
+    now_ += 24 * test::kDay;
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho}));
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
     EXPECT_EQ(output_.lines,
               (std::vector<Text>{"home.example.net IP未变化", "office.example.org IP未变化",
-                                 "\xB2\xE2\xCA\xD4.example.net IP未变化"}));
+                                 kTestDomain + " IP未变化"}));
     EXPECT_EQ(test::readFileBytes(accountFile()), kAccountFile);  // never rewritten
 }
 
 TEST_F(HeadlessUpdate, AChangedPublicAddressSendsOnlyTheAccountWithoutIpAndKeepsTheFileOrder) {
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    provide("198.51.100.4", {});
+    provide(test::httpReply(200, "198.51.100.4"));
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kOffice}));
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kOffice}));
     EXPECT_EQ(output_.lines,
               (std::vector<Text>{"home.example.net IP未变化", "office.example.org 更新成功!",
-                                 "\xB2\xE2\xCA\xD4.example.net IP未变化"}));
+                                 kTestDomain + " IP未变化"}));
     EXPECT_EQ(readUpdateState(stateFile()).at(1).address, "198.51.100.4");
 }
 
-TEST_F(HeadlessUpdate, AChangedIpCellIsSent) {
-    ASSERT_EQ(run({"--update"}), kExitSuccess);
-    std::string changed = kAccountFile;
-    changed.replace(changed.find("192.0.2.30"), 10, "192.0.2.31");
-    test::writeFileBytes(accountFile(), changed);
-    ASSERT_EQ(run({"--update"}), kExitSuccess);
-    std::string expected = kTest;
-    expected.replace(expected.find("192.0.2.30"), 10, "192.0.2.31");
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, expected}));
-}
-
-TEST_F(HeadlessUpdate, AFailedAccountExitsWithOneAndIsSentAgainNextTime) {
-    provide("203.0.113.7", {{"office.example.org", "badauth"}});
+TEST_F(HeadlessUpdate, ForceSendsEveryAccountWhateverTheStateHoldsOrPauses) {
+    provide(test::httpReply(200, "203.0.113.7"),
+            {{"home.example.net", test::httpReply(401, "badauth")},
+             {"office.example.org", test::httpReply(200, "911")}});
     ASSERT_EQ(run({"--update"}), kExitFailure);
-    EXPECT_EQ(output_.lines, (std::vector<Text>{"home.example.net 更新成功!",
-                                                "office.example.org 用户名或密码出错,请检查!",
-                                                "\xB2\xE2\xCA\xD4.example.net 更新成功!"}));
-    EXPECT_EQ(readUpdateState(stateFile()).size(), 2u);
-
-    provide("203.0.113.7", {});
-    ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kOffice}));
-}
-
-TEST_F(HeadlessUpdate, ForceSendsEveryAccountWhateverTheState) {
-    ASSERT_EQ(run({"--update"}), kExitSuccess);
     for (const std::vector<Text>& arguments :
          {std::vector<Text>{"--update", "--force"}, std::vector<Text>{"--force", "--update"}}) {
-        ASSERT_EQ(run(arguments), kExitSuccess);
-        EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+        ASSERT_EQ(run(arguments), kExitFailure);
+        EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
+    }
+    provide(test::httpReply(200, "203.0.113.7"));
+    ASSERT_EQ(run({"--update", "--force"}), kExitSuccess);
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));  // the holds were lifted
+}
+
+TEST_F(HeadlessUpdate, ADamagedStateFileSendsEverythingHeldAccountsIncluded) {
+    provide(test::httpReply(200, "203.0.113.7"),
+            {{"home.example.net", test::httpReply(401, "badauth")}});
+    ASSERT_EQ(run({"--update"}), kExitFailure);
+    ASSERT_EQ(run({"--update"}), kExitFailure);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));  // held, and the rest sound
+    for (const std::string& damaged :
+         {test::readFileBytes(stateFile()).substr(0, test::readFileBytes(stateFile()).size() - 3),
+          std::string("quorvel-state 1\nhome.example.net\x1F\xD5\xC5\xC8\xFD\x1F"
+                      "192.0.2.10\x1F"
+                      "1796083200\n"),
+          std::string("\0\0\0", 3)}) {
+        test::writeFileBytes(stateFile(), damaged);
+        ASSERT_EQ(run({"--update"}), kExitFailure);
+        EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
+        EXPECT_EQ(readUpdateState(stateFile()).size(), 3u);
     }
 }
 
-TEST_F(HeadlessUpdate, ADamagedStateFileSendsEverythingAndIsReplaced) {
+TEST_F(HeadlessUpdate, AConfirmationOlderThanTwentyFiveDaysIsSentAgain) {
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    std::string damaged = test::readFileBytes(stateFile());
-    damaged.resize(damaged.size() - 3);  // cut like an interrupted copy
-    test::writeFileBytes(stateFile(), damaged);
+    now_ += 25 * test::kDay - 1;
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
+    now_ += 1;
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
+    // A clock set back to before the confirmation spares nothing either.
+    now_ -= 2 * test::kDay;
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
+}
+
+TEST_F(HeadlessUpdate, OfflineTriesEachAccountOnceSaysSoAndKeepsWhatWasKnown) {
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    const std::string known = test::readFileBytes(stateFile());
+    test::RefusedPort refused;
+    for (const Text& host : {Text(refused.hostPort()), Text("quorvel-test.invalid")}) {
+        SCOPED_TRACE(host);
+        HeadlessSettings offline = settings();
+        offline.endpoints.update = offline.endpoints.ipEcho = host;
+        ASSERT_EQ(run({"--update", "--force"}, offline), kExitFailure);
+        EXPECT_TRUE(requestLines_.empty());
+        ASSERT_EQ(output_.lines.size(), 3u);
+        EXPECT_TRUE(output_.lines[0].starts_with("home.example.net 用户名或密码出错,请检查! (无法"))
+            << output_.lines[0];
+        EXPECT_EQ(output_.errors, std::vector<Text>{"未与互联网连接！"});
+        EXPECT_EQ(test::readFileBytes(stateFile()), known);
+    }
+}
+
+TEST_F(HeadlessUpdate, OfAccountsOfOneDomainAndUserNameOnlyTheLastIsSent) {
+    writeAccounts(
+        "a|p1|dup.example.net|192.0.2.1\r\n"
+        "b|p2|other.example.net|192.0.2.2\r\n"
+        "a|p3|DUP.example.net|192.0.2.3\r\n"
+        "c|p4|dup.example.net|192.0.2.4\r\n",
+        {"p1", "p2", "p3", "p4"});
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    EXPECT_EQ(requestLines_,
+              (std::vector<std::string>{updateLine("other.example.net", "192.0.2.2"),
+                                        updateLine("DUP.example.net", "192.0.2.3"),
+                                        updateLine("dup.example.net", "192.0.2.4")}));
+    ASSERT_EQ(output_.lines.size(), 4u);
+    EXPECT_EQ(output_.lines[0],
+              "dup.example.net 跳过 (与第 3 个帐号的域名和用户名相同, 只发送后者)");
     EXPECT_EQ(readUpdateState(stateFile()).size(), 3u);
 }
 
-TEST_F(HeadlessUpdate, AConfirmationOlderThanTwentyFiveDaysIsSentAgain) {
-    const std::int64_t now = secondsNow();
-    const std::int64_t day = 24 * 60 * 60;
-    ASSERT_TRUE(writeUpdateState(
-        stateFile(), {{"home.example.net", "\xD5\xC5\xC8\xFD", "192.0.2.10", now - 26 * day},
-                      {"office.example.org", "li", "203.0.113.7", now - 24 * day},
-                      {"\xB2\xE2\xCA\xD4.example.net", "wang", "192.0.2.30", now - 60}}));
+TEST_F(HeadlessUpdate, NoAccountIsAFailureAndForgetsTheRecords) {
     ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kEcho, kHome}));
-}
-
-TEST_F(HeadlessUpdate, WithoutAnEchoTheAccountWithoutIpIsAlwaysSent) {
-    test::RefusedPort refused;
-    HeadlessSettings noEcho = settings();
-    noEcho.endpoints.ipEcho = refused.hostPort();
-    ASSERT_EQ(run({"--update"}, noEcho), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kHome, kOffice, kTest}));
-    EXPECT_EQ(readUpdateState(stateFile()).at(1).address, "");
-
-    ASSERT_EQ(run({"--update"}, noEcho), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kProbe, kOffice}));
-}
-
-TEST_F(HeadlessUpdate, OfflineSendsNothingSaysSoAndExitsWithOne) {
-    test::RefusedPort refused;
-    HeadlessSettings offline = settings();
-    offline.endpoints.probe = refused.hostPort();
-    ASSERT_EQ(run({"--update", "--force"}, offline), kExitFailure);
-    EXPECT_TRUE(requestLines_.empty());
-    EXPECT_TRUE(output_.lines.empty());
-    EXPECT_EQ(output_.errors, std::vector<Text>{"未与互联网连接！"});
-    EXPECT_FALSE(std::filesystem::exists(stateFile()));
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"no file", std::nullopt},
+        {"an empty file", ""},
+        {"blank lines and a row of nothing", "\r\n\r\n||\r\n"},
+        {"a UTF-16 file", std::string("\xFF\xFEu\0001\0|\0p\0|\0d\0.\0n\0|\0\r\0\n\0", 24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(accountFile());
+        if (c.file) {
+            test::writeFileBytes(accountFile(), *c.file);
+        }
+        ASSERT_EQ(run({"--update"}), kExitFailure);
+        EXPECT_TRUE(requestLines_.empty());
+        EXPECT_TRUE(output_.lines.empty());
+        EXPECT_EQ(output_.errors, std::vector<Text>{"没有帐号: " + accountFile()});
+        EXPECT_TRUE(readUpdateState(stateFile()).empty());
+        EXPECT_TRUE(test::readFileBytes(stateFile()).starts_with("quorvel-state "));
+    }
 }
 
 TEST_F(HeadlessUpdate, AnAccountFileThatCannotBeReadSendsNothingAndExitsWithOne) {
@@ -239,14 +194,38 @@ TEST_F(HeadlessUpdate, AnAccountFileThatCannotBeReadSendsNothingAndExitsWithOne)
     std::filesystem::create_directory(accountFile());
     ASSERT_EQ(run({"--update"}), kExitFailure);
     EXPECT_TRUE(requestLines_.empty());
-    EXPECT_EQ(output_.errors.size(), 1u);
+    EXPECT_EQ(output_.errors, std::vector<Text>{"无法读取帐号文件: " + accountFile()});
 }
 
-TEST_F(HeadlessUpdate, NoAccountsSendsNothingAndSucceeds) {
-    std::filesystem::remove(accountFile());
-    ASSERT_EQ(run({"--update"}), kExitSuccess);
-    EXPECT_TRUE(requestLines_.empty());
-    EXPECT_TRUE(output_.lines.empty());
+TEST_F(HeadlessUpdate, AStateFileThatCannotBeWrittenFailsTheRun) {
+    std::filesystem::create_directory(stateFile());
+    ASSERT_EQ(run({"--update"}), kExitFailure);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice, kTest}));
+    EXPECT_EQ(output_.lines.size(), 3u);
+    EXPECT_EQ(output_.errors, std::vector<Text>{"无法写入状态文件: " + stateFile() +
+                                                " (下次运行将重新发送所有帐号)"});
+}
+
+// A stop while a request is out: that request ends at once, no other starts, and the accounts
+// that finished are saved.
+TEST_F(HeadlessUpdate, AStopEndsTheRequestInFlightAndSavesWhatFinished) {
+    provide(test::httpReply(200, "203.0.113.7"),
+            {{"home.example.net", test::httpReply(401, "badauth")},
+             {"office.example.org", test::silence()}});
+    std::stop_source stop;
+    HeadlessSettings patient = settings();
+    patient.endpoints.timeouts = HttpTimeouts{600, 600, 600};
+    int code = -1;
+    std::thread runner([&] { code = run({"--update"}, patient, stop.get_token()); });
+    ASSERT_TRUE(server_.waitForRequests(3));  // the echo, home's refusal, office's hanging request
+    stop.request_stop();
+    runner.join();
+    EXPECT_EQ(code, kExitFailure);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kHome, kOffice}));
+    const UpdateState state = readUpdateState(stateFile());
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_EQ(state[0].account.domain, "home.example.net");
+    EXPECT_EQ(state[0].kind, RecordKind::Held);
 }
 
 TEST_F(HeadlessUpdate, AnyOtherArgumentIsAUsageErrorThatSendsNothing) {
@@ -275,12 +254,21 @@ TEST_F(HeadlessUpdate, AnyOtherArgumentIsAUsageErrorThatSendsNothing) {
     EXPECT_FALSE(std::filesystem::exists(stateFile()));
 }
 
-TEST_F(HeadlessUpdate, HelpAndVersionPrintAndSendNothing) {
+TEST_F(HeadlessUpdate, HelpNamesEveryCodeAndVersionPrintsTheVersion) {
     ASSERT_EQ(run({"--version"}), kExitSuccess);
     EXPECT_EQ(output_.lines, std::vector<Text>{"quorvel 9.8"});
     ASSERT_EQ(run({"--help"}), kExitSuccess);
     ASSERT_FALSE(output_.lines.empty());
     EXPECT_TRUE(output_.lines[0].starts_with("用法: quorvel"));
+    Text help;
+    for (const Text& line : output_.lines) {
+        help += line + "\n";
+    }
+    for (const char* code :
+         {"good", "nochg", "badauth", "!donator", "notfqdn", "nohost", "numhost", "abuse",
+          "badagent", "badsys", "dnserr", "911", "interror", "!yours", "!active", "HTTP 5xx"}) {
+        EXPECT_NE(help.find(code), Text::npos) << code;
+    }
     EXPECT_TRUE(output_.errors.empty());
     EXPECT_TRUE(requestLines_.empty());
 }

@@ -230,7 +230,7 @@ TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
 }
 
 // Any response passes the probe, whatever its status and whether or not its body ever comes;
-// then the echo is asked for exactly once, at /dyndns/getip with no credentials.
+// then the echo is asked for exactly once, at its root with no credentials.
 TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {
     if (!machineReportsConnection()) {
         GTEST_SKIP() << "no network interface other than loopback is up on this machine";
@@ -262,7 +262,7 @@ TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {
         const std::vector<std::string> echoes = echo.requests();
         ASSERT_EQ(echoes.size(), 1u);
         EXPECT_EQ(echoes[0],
-                  "GET /dyndns/getip HTTP/1.0\r\n"
+                  "GET / HTTP/1.0\r\n"
                   "Host: " +
                       echo.hostPort() +
                       "\r\n"

@@ -1,5 +1,5 @@
 // The state file on real files in a folder of the test's own: what is written, what is read back,
-// what a damaged or missing file gives, and the decision that it serves.
+// what a damaged or missing file gives, and the plan for each account that it serves.
 #include "ddns/update_state.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,16 @@ using namespace std::string_literals;
 constexpr std::int64_t kNow = 1'800'000'000;
 constexpr std::int64_t kDay = 24 * 60 * 60;
 
-// GBK names, an account without a known address, and a time far in the past.
+const AccountKey kHome =
+    accountKeyOf("\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "home.example.net", "192.0.2.10");
+const AccountKey kTest = accountKeyOf("li|si", "pw", "\xB2\xE2\xCA\xD4.example.net", "");
+const AccountKey kV6 = accountKeyOf("wang", "pw3", "v6.example.org", "2001:db8::1");
+
+// GBK names, an account without a known address, a hold, a pause, and a time far in the past.
 const UpdateState kState{
-    {"home.example.net", "\xD5\xC5\xC8\xFD", "192.0.2.10", kNow - 5},
-    {"\xB2\xE2\xCA\xD4.example.net", "li|si", "", kNow},
-    {"v6.example.org", "wang", "2001:db8::1", 0},
+    {kHome, RecordKind::Confirmed, "192.0.2.10", "", kNow - 5},
+    {kTest, RecordKind::Held, "", "badauth", kNow},
+    {kV6, RecordKind::Paused, "", "HTTP 503", 0},
 };
 
 TEST(UpdateStateFile, WhatIsWrittenIsReadBackAndTheNewFileIsTheOwnersOnly) {
@@ -30,32 +35,58 @@ TEST(UpdateStateFile, WhatIsWrittenIsReadBackAndTheNewFileIsTheOwnersOnly) {
     ASSERT_TRUE(writeUpdateState(path, kState));
     EXPECT_EQ(readUpdateState(path), kState);
     EXPECT_EQ(test::readFileBytes(path),
-              "quorvel-state 1\n"
-              "home.example.net\x1F\xD5\xC5\xC8\xFD\x1F"
-              "192.0.2.10\x1F"
-              "1799999995\n"
-              "\xB2\xE2\xCA\xD4.example.net\x1Fli|si\x1F\x1F"
-              "1800000000\n"
-              "v6.example.org\x1Fwang\x1F"
-              "2001:db8::1\x1F"
-              "0\n");
+              "quorvel-state 2\n"
+              "confirmed\x1Fhome.example.net\x1F\xD5\xC5\xC8\xFD\x1F" +
+                  kHome.passwordDigest +
+                  "\x1F"
+                  "192.0.2.10\x1F"
+                  "192.0.2.10\x1F\x1F"
+                  "1799999995\n"
+                  "held\x1F\xB2\xE2\xCA\xD4.example.net\x1Fli|si\x1F" +
+                  kTest.passwordDigest +
+                  "\x1F\x1F\x1F"
+                  "badauth\x1F"
+                  "1800000000\n"
+                  "paused\x1Fv6.example.org\x1Fwang\x1F" +
+                  kV6.passwordDigest +
+                  "\x1F"
+                  "2001:db8::1\x1F\x1FHTTP 503\x1F"
+                  "0\n");
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // A later write replaces the whole content, an empty state included.
     ASSERT_TRUE(writeUpdateState(path, {}));
-    EXPECT_EQ(test::readFileBytes(path), "quorvel-state 1\n");
+    EXPECT_EQ(test::readFileBytes(path), "quorvel-state 2\n");
     EXPECT_TRUE(readUpdateState(path).empty());
 }
 
-TEST(UpdateStateFile, AConfirmationThatCannotBeWrittenTruthfullyIsLeftOut) {
+TEST(UpdateStateFile, APasswordLeavesOnlyAShortDigestThatTellsAChange) {
+    const Text digest = passwordDigest("u", "a.example.net", "secret");
+    EXPECT_EQ(digest.size(), 4u);
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), Text::npos);
+    EXPECT_EQ(passwordDigest("u", "a.example.net", "secret"), digest);  // the same every time
+    for (const Text& other : {"Secret"s, "secret "s, "secre"s, ""s}) {
+        EXPECT_NE(passwordDigest("u", "a.example.net", other), digest) << other;
+    }
+    // Mixed with the user name and domain: one password gives other digests elsewhere.
+    EXPECT_NE(passwordDigest("v", "a.example.net", "secret"), digest);
+    EXPECT_NE(passwordDigest("u", "b.example.net", "secret"), digest);
+}
+
+TEST(UpdateStateFile, ARecordThatCannotBeWrittenTruthfullyIsLeftOut) {
+    const AccountKey good = accountKeyOf("ok", "pw", "d.example.net", "");
     const UpdateState state{
-        {"a.example.net", "sep\x1Fin name", "192.0.2.1", kNow},
-        {"b.example.net\nc", "line", "192.0.2.2", kNow},
-        {"d.example.net", "ok", "192.0.2.4", kNow},
+        {accountKeyOf("sep\x1Fin name", "pw", "a.example.net", ""), RecordKind::Confirmed,
+         "192.0.2.1", "", kNow},
+        {accountKeyOf("line", "pw", "b.example.net\nc", ""), RecordKind::Confirmed, "192.0.2.2", "",
+         kNow},
+        {good, RecordKind::Held, "", "cause\nwith a line end", kNow},
+        {good, RecordKind::Confirmed, "192.0.2.4", "", -1},
+        {good, RecordKind::Confirmed, "192.0.2.4", "", kNow},
     };
-    EXPECT_EQ(parseUpdateState(updateStateText(state)), UpdateState{state[2]});
+    EXPECT_EQ(parseUpdateState(updateStateText(state)), UpdateState{state[4]});
 }
 
 TEST(UpdateStateFile, AMissingFileOrAFolderInItsPlaceGivesNothing) {
@@ -65,57 +96,53 @@ TEST(UpdateStateFile, AMissingFileOrAFolderInItsPlaceGivesNothing) {
 }
 
 TEST(UpdateStateFile, ADamagedFileGivesNothingAtAll) {
-    const std::string good =
-        "quorvel-state 1\na.example.net\x1Fu\x1F"
-        "192.0.2.1\x1F"
+    const std::string line =
+        "confirmed\x1F"
+        "a.example.net\x1Fu\x1F"
+        "0a1f\x1F\x1F"
+        "192.0.2.1\x1F\x1F"
         "17\n";
+    const std::string good = "quorvel-state 2\n" + line;
+    const auto withField = [&line](std::size_t index, const std::string& value) {
+        std::string changed = line;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < index; ++i) {
+            start = changed.find('\x1F', start) + 1;
+        }
+        const std::size_t end = std::min(changed.find('\x1F', start), changed.size() - 1);
+        return changed.replace(start, end - start, value);
+    };
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
         {"empty file", ""},
-        {"no version line",
-         "a.example.net\x1Fu\x1F"
+        {"no version line", line},
+        {"the earlier version",
+         "quorvel-state 1\na.example.net\x1Fu\x1F"
          "192.0.2.1\x1F"
          "17\n"},
-        {"another version",
-         "quorvel-state 2\na.example.net\x1Fu\x1F"
-         "192.0.2.1\x1F"
-         "17\n"},
-        {"version line without its end", "quorvel-state 1"},
-        {"last line cut", good + "b.example.net\x1Fu\x1F"
-                                 "192.0.2.2\x1F"
-                                 "1"},
-        {"three fields", good + "b.example.net\x1Fu\x1F"
-                                "17\n"},
-        {"five fields", good + "b.example.net\x1Fu\x1Fx\x1F"
-                               "192.0.2.2\x1F"
-                               "17\n"},
-        {"time not a number", good + "b.example.net\x1Fu\x1F"
-                                     "192.0.2.2\x1Fsoon\n"},
-        {"negative time", good + "b.example.net\x1Fu\x1F"
-                                 "192.0.2.2\x1F-5\n"},
-        {"time too large", good + "b.example.net\x1Fu\x1F"
-                                  "192.0.2.2\x1F"
-                                  "99999999999999999999\n"},
-        {"empty time", good + "b.example.net\x1Fu\x1F"
-                              "192.0.2.2\x1F\n"},
+        {"version line without its end", "quorvel-state 2"},
+        {"last line cut", good + line.substr(0, line.size() - 2)},
+        {"seven fields", good + line.substr(line.find('\x1F') + 1)},
+        {"nine fields", good + "x\x1F" + line},
+        {"unknown kind", good + withField(0, "maybe")},
+        {"digest too short", good + withField(3, "0a1")},
+        {"digest not hexadecimal", good + withField(3, "0a1g")},
+        {"digest in capitals", good + withField(3, "0A1F")},
+        {"time not a number", good + withField(7, "soon")},
+        {"negative time", good + withField(7, "-5")},
+        {"time too large", good + withField(7, "99999999999999999999")},
+        {"empty time", good + withField(7, "")},
         {"empty line", good + "\n"},
-        {"zero byte", good +
-                          "b.example.net\x1Fu\x1F"
-                          "192.0.2.2\x1F"
-                          "17\n"s +
-                          '\0' + "rest\n"},
-        {"CR LF line ends",
-         "quorvel-state 1\r\na.example.net\x1Fu\x1F"
-         "192.0.2.1\x1F"
-         "17\r\n"},
+        {"zero byte", good + line + '\0' + "rest\n"},
+        {"CR LF line ends", "quorvel-state 2\r\n" + line.substr(0, line.size() - 1) + "\r\n"},
         {"binary junk", "\x89PNG\r\n\x1A\n\xFF\xFE"s},
     };
     test::TempDir dir;
     // The cases below spoil a file that reads well.
-    test::writeFileBytes(dir.file("good.txt"), good);
-    ASSERT_EQ(readUpdateState(dir.file("good.txt")).size(), 1u);
+    test::writeFileBytes(dir.file("good.txt"), good + line);
+    ASSERT_EQ(readUpdateState(dir.file("good.txt")).size(), 2u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("state.txt");
@@ -124,60 +151,61 @@ TEST(UpdateStateFile, ADamagedFileGivesNothingAtAll) {
     }
 }
 
-TEST(UpdateDecision, SendsWhenForcedUnconfirmedUnknownChangedStaleOrFromTheFuture) {
-    const Confirmation confirmed{"a.example.net", "u", "192.0.2.1", kNow - 3 * kDay};
+TEST(UpdatePlan, FollowsTheRecordOfTheAccountAsItStands) {
+    const AccountKey account = accountKeyOf("u", "pw", "a.example.net", "");
+    const AccountRecord confirmed{account, RecordKind::Confirmed, "192.0.2.1", "", kNow - 3 * kDay};
+    const AccountRecord held{account, RecordKind::Held, "", "badauth", kNow - 300 * kDay};
+    const AccountRecord paused{account, RecordKind::Paused, "", "911", kNow - 10 * 60};
+    const AccountKey otherPassword = accountKeyOf("u", "pw2", "a.example.net", "");
+    const AccountKey otherIp = accountKeyOf("u", "pw", "a.example.net", "192.0.2.9");
     const struct {
         const char* name;
-        std::optional<Confirmation> confirmed;
+        std::optional<AccountRecord> record;
+        AccountKey key;
         std::optional<Text> target;
         std::int64_t now;
         bool force;
-        bool send;
+        Plan plan;
     } cases[] = {
-        {"confirmed and unchanged", confirmed, "192.0.2.1", kNow, false, false},
-        {"forced", confirmed, "192.0.2.1", kNow, true, true},
-        {"never confirmed", std::nullopt, "192.0.2.1", kNow, false, true},
-        {"address changed", confirmed, "192.0.2.2", kNow, false, true},
-        {"address unknown", confirmed, std::nullopt, kNow, false, true},
-        {"just under the lifetime", confirmed, "192.0.2.1", confirmed.time + 25 * kDay - 1, false,
-         false},
-        {"at the lifetime", confirmed, "192.0.2.1", confirmed.time + 25 * kDay, false, true},
-        {"confirmed in this second", confirmed, "192.0.2.1", confirmed.time, false, false},
-        {"clock set back", confirmed, "192.0.2.1", confirmed.time - 1, false, true},
-        {"confirmed without address, still unknown", Confirmation{"a.example.net", "u", "", kNow},
-         std::nullopt, kNow, false, true},
+        {"confirmed and unchanged", confirmed, account, "192.0.2.1", kNow, false, Plan::Unchanged},
+        {"forced", confirmed, account, "192.0.2.1", kNow, true, Plan::Send},
+        {"never confirmed", std::nullopt, account, "192.0.2.1", kNow, false, Plan::Send},
+        {"address changed", confirmed, account, "192.0.2.2", kNow, false, Plan::Send},
+        {"address unknown", confirmed, account, std::nullopt, kNow, false, Plan::Send},
+        {"just under the lifetime", confirmed, account, "192.0.2.1", confirmed.time + 25 * kDay - 1,
+         false, Plan::Unchanged},
+        {"at the lifetime", confirmed, account, "192.0.2.1", confirmed.time + 25 * kDay, false,
+         Plan::Send},
+        {"confirmed in this second", confirmed, account, "192.0.2.1", confirmed.time, false,
+         Plan::Unchanged},
+        {"clock set back", confirmed, account, "192.0.2.1", confirmed.time - 1, false, Plan::Send},
+        {"confirmed, password changed", confirmed, otherPassword, "192.0.2.1", kNow, false,
+         Plan::Send},
+        {"held, for ever", held, account, "192.0.2.1", kNow, false, Plan::Held},
+        {"held, address unknown", held, account, std::nullopt, kNow, false, Plan::Held},
+        {"held, forced", held, account, std::nullopt, kNow, true, Plan::Send},
+        {"held, password changed", held, otherPassword, std::nullopt, kNow, false, Plan::Send},
+        {"held, IP changed", held, otherIp, "192.0.2.9", kNow, false, Plan::Send},
+        {"paused", paused, account, "192.0.2.1", kNow, false, Plan::Paused},
+        {"paused, at its end", paused, account, "192.0.2.1", paused.time + 30 * 60, false,
+         Plan::Send},
+        {"paused, clock set back", paused, account, "192.0.2.1", paused.time - 1, false,
+         Plan::Send},
+        {"paused, forced", paused, account, "192.0.2.1", kNow, true, Plan::Send},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(needsRequest(c.confirmed, c.target, c.now, c.force), c.send);
+        EXPECT_EQ(planFor(c.record, c.key, c.target, c.now, c.force), c.plan);
+        const bool sparedWithoutTarget = c.plan == Plan::Held || c.plan == Plan::Paused;
+        EXPECT_EQ(planNeedsTarget(c.record, c.key, c.now, c.force), !sparedWithoutTarget);
     }
 }
 
-TEST(UpdateDecision, AConfirmationBelongsToItsDomainAndUserName) {
-    EXPECT_EQ(confirmationOf(kState, "home.example.net", "\xD5\xC5\xC8\xFD"), kState[0]);
-    EXPECT_EQ(confirmationOf(kState, "home.example.net", "other"), std::nullopt);
-    EXPECT_EQ(confirmationOf(kState, "v6.example.org", "\xD5\xC5\xC8\xFD"), std::nullopt);
-}
-
-TEST(UpdateDecision, ThePublicAddressIsAnEchoedAddressWithoutBlanks) {
-    const struct {
-        const char* answer;
-        std::optional<Text> address;
-    } cases[] = {
-        {"203.0.113.9", "203.0.113.9"},
-        {" 203.0.113.9\r\n", "203.0.113.9"},
-        {"2001:db8::7\n", "2001:db8::7"},
-        {"", std::nullopt},
-        {"\r\n", std::nullopt},
-        {"<html>500</html>", std::nullopt},
-        {"203.0.113.9\n203.0.113.10", std::nullopt},
-        {"203.0.113.9 junk", std::nullopt},
-        {"1111:2222:3333:4444:5555:6666:7777:8888:9999:0", std::nullopt},  // too long
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        EXPECT_EQ(publicAddressIn(c.answer), c.address);
-    }
+TEST(UpdatePlan, ARecordBelongsToItsDomainInAnyCaseAndItsUserName) {
+    EXPECT_EQ(recordOf(kState, "home.example.net", "\xD5\xC5\xC8\xFD"), kState[0]);
+    EXPECT_EQ(recordOf(kState, "HOME.Example.NET", "\xD5\xC5\xC8\xFD"), kState[0]);
+    EXPECT_EQ(recordOf(kState, "home.example.net", "other"), std::nullopt);
+    EXPECT_EQ(recordOf(kState, "v6.example.org", "\xD5\xC5\xC8\xFD"), std::nullopt);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The loopback test provider as a program of its own, for checks that drive an installed copy
-// from a shell: it prints "127.0.0.1:port", answers the IP-echo request with 127.0.0.1 and every
-// other request with "good 127.0.0.1", and once its standard input ends it prints the first line
-// of every request it received and exits.
+// from a shell, as the proxy between the program and the provider: it prints "127.0.0.1:port",
+// answers the IP-echo request with 203.0.113.7 and every other request with "good 203.0.113.7",
+// and once its standard input ends it prints the first line of every request it received and
+// exits.
 #include <iostream>
 #include <string>
 
@@ -10,8 +11,8 @@
 int main() {
     quorvel::test::LoopbackHttpServer provider;
     provider.answer([](const std::string& request) {
-        const bool echo = request.find("/dyndns/getip") != std::string::npos;
-        return quorvel::test::httpReply(200, echo ? "127.0.0.1" : "good 127.0.0.1");
+        const bool echo = request.starts_with("GET http://ip.3322.net/ ");
+        return quorvel::test::httpReply(200, echo ? "203.0.113.7" : "good 203.0.113.7");
     });
     std::cout << provider.hostPort() << std::endl;
     for (std::string ignored; std::getline(std::cin, ignored);) {

@@ -8,22 +8,25 @@
 #include "app/linux/window_module.h"
 #include "app/program.h"
 #include "platform/linux/standard_streams.h"
+#include "platform/linux/termination_watch.h"
 
 int main(int argc, char** argv) {
     // Before anything is opened: a stream closed by the launcher ("quorvel --update >&-") would
     // otherwise lend its number to peizhi.ini, the state file or a socket, and take our lines.
     quorvel::openMissingStandardStreams();
-    // A kill keeps its default effect here: the run ends, its scheduler sees the signal, and the
-    // state file, replaced whole or not at all, stays sound.
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
     if (command != quorvel::HeadlessCommand::Window) {
         // A reader that goes away early ("quorvel --update | head -1") costs only the lines: the
         // remaining accounts are still sent and the state is still saved.
         std::signal(SIGPIPE, SIG_IGN);
+        // A kill stops the run, which saves what finished; the process then ends as killed.
+        quorvel::TerminationWatch kills;
         quorvel::TerminalOutput output;
-        return quorvel::finishProgram(
-            quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION), output));
+        const int code = quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION),
+                                              output, kills.stopToken());
+        kills.endAsKilledIfSignalled();
+        return quorvel::finishProgram(code);
     }
     return quorvel::runWindowModule(argc, argv);
 }

@@ -59,7 +59,7 @@ TEST_F(QuorvelWindowTest, ACloseDuringARunSendsNoRequestWithoutAnAccount) {
     // The program has ended: these are all the requests it made.
     int updates = 0;
     for (const std::string& request : proxy.requests()) {
-        if (!request.starts_with("GET http://members.3322.org/dyndns/update?")) {
+        if (!request.starts_with("GET http://members.3322.net/dyndns/update?")) {
             continue;
         }
         ++updates;

@@ -1,9 +1,15 @@
 // "quorvel --update" as a scheduler starts it: the real program with no display at all, its
-// requests going through a proxy on 127.0.0.1 that stands for the provider, the probe page and
-// the IP-echo endpoint.
+// requests going through a proxy on 127.0.0.1 that stands for the provider and its IP-echo
+// endpoint; its lines, exit code, state file, and its end when killed.
 #include <sys/stat.h>
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "process_harness.h"
 
@@ -25,36 +31,51 @@ class HeadlessProcess : public ::testing::Test {
 
     void answer(const std::string& echo) {
         proxy_.answer([echo](const std::string& request) {
-            if (request.starts_with("GET http://members.3322.org/dyndns/getip ")) {
+            if (request.starts_with("GET http://ip.3322.net/ ")) {
                 return httpReply(200, echo);
             }
+            if (request.starts_with("GET http://members.3322.net/dyndns/update?system=dyndns&"
+                                    "hostname=home.") &&
+                request.find("\r\nUser-Agent: Quorvel/" QUORVEL_VERSION "\r\n") ==
+                    std::string::npos) {
+                return httpReply(400, "badagent");  // the provider's word for a nameless client
+            }
             if (request.starts_with(
-                    "GET http://members.3322.org/dyndns/update?system=dyndns&hostname=office.")) {
+                    "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=office.")) {
                 return httpReply(200, "nochg 203.0.113.7");
             }
-            if (request.starts_with("GET http://members.3322.org/dyndns/update?")) {
+            if (request.starts_with("GET http://members.3322.net/dyndns/update?")) {
                 return httpReply(200, "good 203.0.113.7");
             }
             return httpReply(200, "<html>home page</html>");
         });
     }
 
-    // Runs the program to its end with the arguments: through the proxy, or with no network.
-    Outcome run(const std::vector<std::string>& arguments, bool withNetwork = true) {
+    // Starts the program with the arguments: through the proxy, or with no network.
+    std::unique_ptr<Child> start(const std::vector<std::string>& arguments, bool withNetwork) {
         installation_.arguments = arguments;
-        const std::size_t before = proxy_.requests().size();
-        const auto program = installation_.start(
+        before_ = proxy_.requests().size();
+        return installation_.start(
             std::nullopt,
             withNetwork
                 ? std::vector<std::string>{"http_proxy=http://" + proxy_.hostPort(), "no_proxy="}
                 : std::vector<std::string>{});
+    }
+
+    // Runs the program to its end with the arguments: through the proxy, or with no network.
+    Outcome run(const std::vector<std::string>& arguments, bool withNetwork = true) {
+        return finish(*start(arguments, withNetwork));
+    }
+
+    // Waits for the program's end and gathers what it left.
+    Outcome finish(Child& program) {
         Outcome outcome;
-        outcome.status = program->waitForExit();
+        outcome.status = program.waitForExit();
         outcome.out = readFileBytes(installation_.dir().file("quorvel.out"));
         outcome.err = installation_.errors();
         requests_.clear();
         const std::vector<std::string> all = proxy_.requests();
-        for (std::size_t i = before; i < all.size(); ++i) {
+        for (std::size_t i = before_; i < all.size(); ++i) {
             requests_.push_back(all[i].substr(0, all[i].find(" HTTP/")));
         }
         // Neither a user name nor a password of the file is ever printed.
@@ -71,29 +92,25 @@ class HeadlessProcess : public ::testing::Test {
 
     Installation installation_;
     LoopbackHttpServer proxy_;
+    std::size_t before_ = 0;
     std::vector<std::string> requests_;
 };
 
-const std::string kProbe = "GET http://www.baidu.com/";
-const std::string kEcho = "GET http://members.3322.org/dyndns/getip";
+const std::string kEcho = "GET http://ip.3322.net/";
 const std::string kHome =
-    "GET http://members.3322.org/dyndns/update?system=dyndns&hostname=home.example.net"
+    "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=home.example.net"
     "&myip=192.0.2.10&wildcard=OFF";
 const std::string kOffice =
-    "GET http://members.3322.org/dyndns/update?system=dyndns&hostname=office.example.org"
+    "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=office.example.org"
     "&myip=&wildcard=OFF";
 const std::string kTest =
-    "GET http://members.3322.org/dyndns/update?system=dyndns&hostname=\xB2\xE2\xCA\xD4"
+    "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=\xB2\xE2\xCA\xD4"
     ".example.net&myip=192.0.2.30&wildcard=OFF";
 
 TEST_F(HeadlessProcess, UpdatesWithoutADisplayThenSendsOnlyWhatChanged) {
-    if (!systemReportsConnection()) {
-        GTEST_SKIP() << "the program tests the connection only where an interface other than "
-                        "loopback is up";
-    }
     Outcome first = run({"--update"});
     ASSERT_TRUE(exitedWith(first.status, 0)) << describe(first.status) << "\n" << first.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
     EXPECT_EQ(first.out, u8(u8"home.example.net 更新成功!\n"
                             u8"office.example.org 域名IP和你外网IP已同步!\n"
                             u8"测试.example.net 更新成功!\n"));
@@ -102,18 +119,20 @@ TEST_F(HeadlessProcess, UpdatesWithoutADisplayThenSendsOnlyWhatChanged) {
     ASSERT_EQ(::stat(stateFile().c_str(), &state), 0);
     EXPECT_EQ(state.st_mode & 0777, 0600u);
     const std::string stateBytes = readFileBytes(stateFile());
-    EXPECT_TRUE(
-        stateBytes.starts_with("quorvel-state 1\nhome.example.net\x1F\xD5\xC5\xC8\xFD\x1F"
-                               "192.0.2.10\x1F"))
+    EXPECT_TRUE(stateBytes.starts_with(
+        "quorvel-state 2\nconfirmed\x1Fhome.example.net\x1F\xD5\xC5\xC8\xFD\x1F"))
         << stateBytes;
-    EXPECT_NE(stateBytes.find("\noffice.example.org\x1Fli\x1F"
-                              "203.0.113.7\x1F"),
+    EXPECT_NE(stateBytes.find("\x1F\x1F"
+                              "203.0.113.7\x1F\x1F"),
               std::string::npos)
         << stateBytes;
+    for (const char* password : {"mi\x81\x7Cma", "pw2", "pw3"}) {
+        EXPECT_EQ(stateBytes.find(password), std::string::npos) << stateBytes;
+    }
 
     Outcome second = run({"--update"});
     ASSERT_TRUE(exitedWith(second.status, 0)) << describe(second.status) << "\n" << second.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho}));
     EXPECT_EQ(second.out, u8(u8"home.example.net IP未变化\n"
                              u8"office.example.org IP未变化\n"
                              u8"测试.example.net IP未变化\n"));
@@ -121,47 +140,111 @@ TEST_F(HeadlessProcess, UpdatesWithoutADisplayThenSendsOnlyWhatChanged) {
     answer("198.51.100.4");
     Outcome moved = run({"--update"});
     ASSERT_TRUE(exitedWith(moved.status, 0)) << describe(moved.status) << "\n" << moved.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kOffice}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kOffice}));
     EXPECT_EQ(moved.out, u8(u8"home.example.net IP未变化\n"
                             u8"office.example.org 域名IP和你外网IP已同步!\n"
                             u8"测试.example.net IP未变化\n"));
 
     Outcome forced = run({"--update", "--force"});
     ASSERT_TRUE(exitedWith(forced.status, 0)) << describe(forced.status) << "\n" << forced.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
 
     writeFileBytes(stateFile(), "quorvel-state 1\nhome.example.net\x1F");  // cut short
     Outcome damaged = run({"--update"});
     ASSERT_TRUE(exitedWith(damaged.status, 0)) << describe(damaged.status) << "\n" << damaged.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
 }
 
-TEST_F(HeadlessProcess, AFailedAccountEndsWithExitCodeOne) {
-    if (!systemReportsConnection()) {
-        GTEST_SKIP() << "the program tests the connection only where an interface other than "
-                        "loopback is up";
-    }
+TEST_F(HeadlessProcess, ARefusedLoginIsSaidAndHeldUntilForced) {
     proxy_.answer([](const std::string& request) {
-        if (request.starts_with("GET http://members.3322.org/dyndns/update?")) {
+        if (request.starts_with("GET http://members.3322.net/dyndns/update?")) {
             return httpReply(401, "badauth");
         }
         return httpReply(200, "203.0.113.7");
     });
+    const std::string refused =
+        u8(u8" 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, 修改该帐号或用 --force "
+           u8"后再发送)\n");
     Outcome failed = run({"--update"});
     EXPECT_TRUE(exitedWith(failed.status, 1)) << describe(failed.status) << "\n" << failed.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
-    EXPECT_EQ(failed.out, u8(u8"home.example.net 用户名或密码出错,请检查!\n"
-                             u8"office.example.org 用户名或密码出错,请检查!\n"
-                             u8"测试.example.net 用户名或密码出错,请检查!\n"));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(failed.out, "home.example.net" + refused + "office.example.org" + refused +
+                              u8(u8"测试.example.net") + refused);
+
+    // The next run sends nothing, not even the echo, and still fails; --force sends again.
+    Outcome held = run({"--update"});
+    EXPECT_TRUE(exitedWith(held.status, 1)) << describe(held.status) << "\n" << held.err;
+    EXPECT_TRUE(requests_.empty());
+    EXPECT_TRUE(
+        held.out.starts_with(u8(u8"home.example.net 已暂停 (badauth: 用户名或密码错误; "
+                                u8"修改该帐号或用 --force 后再发送)\n")))
+        << held.out;
+    Outcome forced = run({"--update", "--force"});
+    EXPECT_TRUE(exitedWith(forced.status, 1)) << describe(forced.status) << "\n" << forced.err;
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
+}
+
+// SIGTERM, SIGINT or SIGHUP while a request hangs: the run ends at once as killed by the signal,
+// and what finished before is kept, so the next run sends only the rest.
+TEST_F(HeadlessProcess, AKillEndsTheRunAsKilledAndKeepsWhatFinished) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove(stateFile());
+        proxy_.answer([](const std::string& request) {
+            if (request.starts_with("GET http://ip.3322.net/ ")) {
+                return httpReply(200, "203.0.113.7");
+            }
+            if (request.find("hostname=office.") != std::string::npos) {
+                return silence();
+            }
+            return httpReply(200, "good 203.0.113.7");
+        });
+        const auto program = start({"--update"}, true);
+        ASSERT_TRUE(proxy_.waitForRequests(before_ + 3));  // echo, home, office's hanging one
+        const auto killedAt = std::chrono::steady_clock::now();
+        program->signal(signal);
+        Outcome killed = finish(*program);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - killedAt);
+        std::cout << "[ measured ] " << strsignal(signal) << " to the end: " << took.count()
+                  << " ms\n";
+        ASSERT_TRUE(killed.status && WIFSIGNALED(*killed.status) &&
+                    WTERMSIG(*killed.status) == signal)
+            << describe(killed.status) << "\n"
+            << killed.err;
+        EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice}));
+        EXPECT_EQ(killed.out, "home.example.net " + u8(u8"更新成功!\n") + "office.example.org " +
+                                  u8(u8"用户名或密码出错,请检查! (已中止)\n"));
+
+        answer("203.0.113.7\n");
+        Outcome next = run({"--update"});
+        ASSERT_TRUE(exitedWith(next.status, 0)) << describe(next.status) << "\n" << next.err;
+        EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kOffice, kTest}));
+    }
+}
+
+// A state file that cannot be replaced would make every later run send every account: a run that
+// cannot save it is no success.
+TEST_F(HeadlessProcess, AStateFileThatCannotBeSavedFailsTheRun) {
+    for (const char* kind : {"folder", "FIFO"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(stateFile());
+        if (std::string(kind) == "folder") {
+            ASSERT_TRUE(std::filesystem::create_directory(stateFile()));
+        } else {
+            ASSERT_EQ(::mkfifo(stateFile().c_str(), 0600), 0);
+        }
+        Outcome outcome = run({"--update"});
+        EXPECT_TRUE(exitedWith(outcome.status, 1)) << describe(outcome.status) << outcome.err;
+        EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
+        EXPECT_NE(outcome.err.find(u8(u8"无法写入状态文件: ")), std::string::npos) << outcome.err;
+        std::filesystem::remove_all(stateFile());
+    }
 }
 
 // A log reader that has gone away ("quorvel --update | head -1", a dead logger) loses the lines
 // but neither the remaining accounts nor the state.
 TEST_F(HeadlessProcess, AReaderThatHasGoneCostsOnlyTheLines) {
-    if (!systemReportsConnection()) {
-        GTEST_SKIP() << "the program tests the connection only where an interface other than "
-                        "loopback is up";
-    }
     int pipeEnds[2];
     ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
     ::close(pipeEnds[0]);
@@ -169,23 +252,28 @@ TEST_F(HeadlessProcess, AReaderThatHasGoneCostsOnlyTheLines) {
     Outcome unread = run({"--update"});
     ::close(pipeEnds[1]);
     ASSERT_TRUE(exitedWith(unread.status, 0)) << describe(unread.status) << "\n" << unread.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
 
     installation_.stdoutFd = -1;
     Outcome next = run({"--update"});
     ASSERT_TRUE(exitedWith(next.status, 0)) << describe(next.status) << "\n" << next.err;
-    EXPECT_EQ(requests_, (std::vector<std::string>{kProbe, kEcho}));
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho}));
 }
 
-TEST_F(HeadlessProcess, OfflineSendsNothingAndSaysSoOnStandardError) {
-    Outcome offline = run({"--update"}, false);
+TEST_F(HeadlessProcess, OfflineSaysSoOnStandardErrorAndKeepsTheState) {
+    Outcome online = run({"--update"});
+    ASSERT_TRUE(exitedWith(online.status, 0)) << describe(online.status) << "\n" << online.err;
+    const std::string state = readFileBytes(stateFile());
+    Outcome offline = run({"--update", "--force"}, false);
     if (exitedWith(offline.status, 126)) {
         GTEST_SKIP() << offline.err;  // no network namespace to be had here
     }
     EXPECT_TRUE(exitedWith(offline.status, 1)) << describe(offline.status) << "\n" << offline.err;
-    EXPECT_EQ(offline.out, "");
+    const std::string unreached = u8(u8" 用户名或密码出错,请检查! (无法解析服务商的域名)\n");
+    EXPECT_EQ(offline.out, "home.example.net" + unreached + "office.example.org" + unreached +
+                               u8(u8"测试.example.net") + unreached);
     EXPECT_EQ(offline.err, u8(u8"未与互联网连接！\n"));
-    EXPECT_FALSE(std::filesystem::exists(stateFile()));
+    EXPECT_EQ(readFileBytes(stateFile()), state);
 }
 
 TEST_F(HeadlessProcess, VersionHelpAndUsageErrorsNeedNoDisplay) {

@@ -23,10 +23,10 @@ class HostilePeerTest : public QuorvelWindowTest {
 
     void answer(const Reply& echo, const Reply& update) {
         proxy_.answer([echo, update](const std::string& request) {
-            if (request.starts_with("GET http://members.3322.org/dyndns/getip ")) {
+            if (request.starts_with("GET http://ip.3322.net/ ")) {
                 return echo;
             }
-            if (request.starts_with("GET http://members.3322.org/dyndns/update?")) {
+            if (request.starts_with("GET http://members.3322.net/dyndns/update?")) {
                 return update;
             }
             return httpReply(200, "<html>home page</html>");

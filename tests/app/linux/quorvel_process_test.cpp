@@ -63,10 +63,10 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
     // 127.0.0.1; the update request is never answered.
     LoopbackHttpServer proxy;
     proxy.answer([](const std::string& request) {
-        if (request.starts_with("GET http://members.3322.org/dyndns/getip ")) {
+        if (request.starts_with("GET http://ip.3322.net/ ")) {
             return httpReply(200, "203.0.113.9");
         }
-        if (request.starts_with("GET http://members.3322.org/dyndns/update?")) {
+        if (request.starts_with("GET http://members.3322.net/dyndns/update?")) {
             return silence();
         }
         return httpReply(200, "<html>home page</html>");
@@ -77,8 +77,8 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
     const std::vector<std::string> startUp = proxy.requests();
     EXPECT_TRUE(startUp[0].starts_with("GET http://www.baidu.com/ HTTP/1.0\r\n")) << startUp[0];
     EXPECT_EQ(startUp[1],
-              "GET http://members.3322.org/dyndns/getip HTTP/1.0\r\n"
-              "Host: members.3322.org\r\n"
+              "GET http://ip.3322.net/ HTTP/1.0\r\n"
+              "Host: ip.3322.net\r\n"
               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
               "Accept: */*\r\n"
               "Proxy-Connection: Keep-Alive\r\n"
@@ -95,9 +95,9 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
     ASSERT_TRUE(s.click(kUpdateButton)) << s.report();
     ASSERT_TRUE(proxy.waitForRequests(3)) << s.report();
     EXPECT_EQ(proxy.requests()[2],
-              "GET http://members.3322.org/dyndns/update?system=dyndns&hostname=new.example.org"
+              "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=new.example.org"
               "&myip=&wildcard=OFF HTTP/1.0\r\n"
-              "Host: members.3322.org\r\n"
+              "Host: members.3322.net\r\n"
               "Authorization: Basic bmV1OnA6d0A0\r\n"  // neu:p:w@4
               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
               "Accept: */*\r\n"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/public_ip.h"
+#include "ddns/ddns_test_support.h"
 #include "platform/connectivity.h"
 #include "platform/linux/gbk.h"
 #include "platform/message_box.h"
@@ -33,7 +34,9 @@ class MainWindowCommandsTest : public ::testing::Test {
             GTEST_SKIP() << "the start-up lookup needs a network interface other than loopback";
         }
         provider.answer([](const std::string& request) {
-            if (request.starts_with("GET /dyndns/getip ")) {
+            // The probe and the echo both ask for "/"; the probe introduces itself apart.
+            if (request.starts_with("GET / ") &&
+                test::headerValue(request, "User-Agent") != std::string(kProbeUserAgent)) {
                 return test::httpReply(200, "203.0.113.9");
             }
             if (request.find("hostname=in-sync.example.net") != std::string::npos) {

@@ -1,0 +1,78 @@
+// The headless run's texts.
+#include "app/headless_lines.h"
+
+#include "ddns/update_request.h"
+
+namespace quorvel {
+
+const char kUsage[] =
+    "用法: quorvel [--update [--force] | --help | --version]\n"
+    "  不带参数      打开窗口\n"
+    "  --update      不开窗口, 发送 peizhi.ini 中需要更新的帐号: 地址有变化, 帐号有改动,\n"
+    "                或 25 天未确认\n"
+    "  --force       与 --update 同用: 发送所有帐号, 暂停的也发送\n"
+    "  --help        显示本说明\n"
+    "  --version     显示版本\n"
+    "服务商的回答与之后的做法:\n"
+    "  good, nochg   成功; 地址不变时 25 天内不再发送\n"
+    "  badauth, !donator, notfqdn, nohost, numhost, abuse, badagent, badsys, !yours, !active\n"
+    "                暂停该帐号, 直到 peizhi.ini 中它的用户名、密码、域名或IP有改动, 或用 --force\n"
+    "  911, dnserr, interror, HTTP 5xx\n"
+    "                30 分钟内不再发送该帐号\n"
+    "  无法连接, 超时, 不是服务商的回答\n"
+    "                下次运行再发送\n"
+    "退出码: 0 全部成功或无需更新; 1 有帐号失败或暂停, 没有帐号, 无法保存状态, 或未连网;\n"
+    "        2 参数错误";
+
+namespace {
+
+constexpr char kHeldAdvice[] = "修改该帐号或用 --force 后再发送";
+
+Text pauseAdvice(std::int64_t secondsLeft) {
+    const std::int64_t minutes = (secondsLeft + 59) / 60;
+    return std::to_string(minutes < 1 ? 1 : minutes) + " 分钟后再发送";
+}
+
+}  // namespace
+
+Text answerLine(const Text& domain, const UpdateAnswer& answer) {
+    switch (answer.meaning) {
+        case AnswerMeaning::Updated:
+            return domain + " " + kStatusUpdated;
+        case AnswerMeaning::InSync:
+            return domain + " " + kStatusInSync;
+        case AnswerMeaning::Refused:
+            return domain + " " + kStatusFailed + " (" + causeOf(answer) + "; 已暂停, " +
+                   kHeldAdvice + ")";
+        case AnswerMeaning::ProviderFault:
+            return domain + " " + kStatusFailed + " (" + causeOf(answer) + "; " +
+                   pauseAdvice(kFaultPauseSeconds) + ")";
+        default:
+            return domain + " " + kStatusFailed + " (" + causeOf(answer) + ")";
+    }
+}
+
+Text plannedLine(const Text& domain, Plan plan, const AccountRecord& record, std::int64_t now) {
+    switch (plan) {
+        case Plan::Held:
+            return domain + " 已暂停 (" + record.cause + "; " + kHeldAdvice + ")";
+        case Plan::Paused:
+            return domain + " 暂缓 (" + record.cause + "; " +
+                   pauseAdvice(record.time + kFaultPauseSeconds - now) + ")";
+        case Plan::Send:
+        case Plan::Unchanged:
+            break;
+    }
+    return domain + " " + kStatusUnchanged;
+}
+
+Text skippedLine(const Text& domain, std::size_t laterAccount) {
+    return domain + " 跳过 (与第 " + std::to_string(laterAccount) +
+           " 个帐号的域名和用户名相同, 只发送后者)";
+}
+
+Text stateNotSavedLine(const Text& stateFile) {
+    return "无法写入状态文件: " + stateFile + " (下次运行将重新发送所有帐号)";
+}
+
+}  // namespace quorvel

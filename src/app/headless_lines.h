@@ -1,0 +1,29 @@
+// What the headless run prints: its usage, and one line per account that says what happened to it
+// and why, in words a user can act on. No line ever holds a user name or a password.
+#pragma once
+
+#include <cstdint>
+
+#include "ddns/update_answer.h"
+#include "ddns/update_state.h"
+#include "platform/text.h"
+
+namespace quorvel {
+
+extern const char kUsage[];
+
+// The line of an account that was confirmed before and needed no request.
+inline constexpr char kStatusUnchanged[] = "IP未变化";
+
+// "<domain> <the window's status text>", and for anything but a confirmation the cause in
+// brackets, with what the run does about it.
+Text answerLine(const Text& domain, const UpdateAnswer& answer);
+// The line of an account that was not sent: unchanged, held or paused (record says why).
+Text plannedLine(const Text& domain, Plan plan, const AccountRecord& record, std::int64_t now);
+// The line of an earlier row that a later one of the same domain and user name stands for; the
+// later one is the account numbered laterAccount, counting from 1.
+Text skippedLine(const Text& domain, std::size_t laterAccount);
+// Said on the standard error when the state file could not be written.
+Text stateNotSavedLine(const Text& stateFile);
+
+}  // namespace quorvel
