@@ -1,6 +1,6 @@
 // How quickly "quorvel --update" gets going and how small it stays, as a scheduler starts it: the
 // real executable, no display, its requests going through a loopback proxy. For 1 and 1,000
-// accounts it measures the time from the start of the process to its first request (the probe)
+// accounts it measures the time from the start of the process to its first request (the IP echo)
 // and to its first update request, the whole run, and the peak resident memory.
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,7 +53,7 @@ class TimedProvider {
                     firstUpdate_ = now;
                 }
             }
-            if (request.find("/dyndns/getip") != std::string::npos) {
+            if (request.starts_with("GET http://ip.3322.net/ ")) {
                 return quorvel::test::httpReply(200, "203.0.113.7");
             }
             return quorvel::test::httpReply(200, update ? "good 203.0.113.7" : "<html></html>");

@@ -53,9 +53,10 @@ void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo) {
     list.deleteAllRows();
     if (fileMayGo) {
         // A missing or undeletable file is no error to the user. The headless run's records of
-        // the accounts go with them.
-        deleteFile(accountFile);
-        deleteFile(stateFilePathFor(accountFile));
+        // the accounts go with them, unless the accounts stay in a file that may not go.
+        if (deleteFile(accountFile)) {
+            deleteFile(stateFilePathFor(accountFile));
+        }
     }
 }
 

@@ -28,9 +28,9 @@ bool fitsInAccountFile(const Text& text);
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
 // Removes the selected row; does nothing when no row is selected.
 void deleteSelectedAccount(AccountList& list);
-// Removes every row and deletes the account file and the headless run's state file beside it at
-// once, unless the account file must be kept: a file that was not read completely at start-up
-// (fileMayGo false) still holds accounts that the list lacks.
+// Removes every row and deletes the account file at once, and with it the headless run's state
+// file beside it, unless the account file must be kept: a read-only file, or one that was not read
+// completely at start-up (fileMayGo false), still holds accounts that the list lacks.
 void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo = true);
 
 }  // namespace quorvel

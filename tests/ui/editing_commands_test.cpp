@@ -163,14 +163,17 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedRowOnly) {
     EXPECT_EQ(list.rowCount(), 2);
 }
 
-TEST_F(EditingCommandsTest, ClearEmptiesTheListAndDeletesTheFileWhateverItsState) {
+TEST_F(EditingCommandsTest, ClearEmptiesTheListAndDeletesTheFileAndTheRunsRecords) {
     test::TempDir dir;
     const std::string file = dir.file("peizhi.ini");
+    const std::string records = dir.file("quorvel-state.txt");
     test::writeFileBytes(file, "a|b|c|\r\n");
+    test::writeFileBytes(records, "quorvel-state 2\n");
     list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(records));
     clearAccounts(list, file);  // already gone: no error, no box
     EXPECT_TRUE(boxes.empty());
 }
@@ -183,10 +186,13 @@ TEST_F(EditingCommandsTest, ClearKeepsAReadOnlyFileAsTheSaveDoes) {
     // Without write permission; on Windows, the read-only attribute.
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
+    test::writeFileBytes(dir.file("quorvel-state.txt"), "quorvel-state 2\n");
     list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
+    // The accounts stay in the file, and so do the run's records of them.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("quorvel-state.txt")));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -194,10 +200,12 @@ TEST_F(EditingCommandsTest, ClearKeepsAFileThatWasNotReadCompletely) {
     test::TempDir dir;
     const std::string file = dir.file("peizhi.ini");
     test::writeFileBytes(file, "a|b|c|\r\n");
+    test::writeFileBytes(dir.file("quorvel-state.txt"), "quorvel-state 2\n");
     list.setRows({{"a", "b", "c"}});
     clearAccounts(list, file, false);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("quorvel-state.txt")));
 }
 
 }  // namespace
