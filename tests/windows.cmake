@@ -51,7 +51,8 @@ quorvel_windows_tests(windows_tests)
 # The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini.
 add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
     support/loopback_http_server.cpp)
-target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>"
+    QUORVEL_VERSION="${PROJECT_VERSION}")
 add_dependencies(quorvel_process_test quorvel)
 target_link_libraries(quorvel_process_test PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
 quorvel_windows_tests(quorvel_process_test)

@@ -265,7 +265,7 @@ void addAccount(HWND main, const std::string& userName, const std::string& passw
 // updates (whose answer the test chooses).
 void actAsTheInternet(LoopbackHttpServer& proxy, const Reply& updateReply) {
     proxy.answer([updateReply](const std::string& request) {
-        if (request.find("/dyndns/getip") != std::string::npos) {
+        if (request.starts_with("GET http://ip.3322.net:80/ ")) {
             return httpReply(200, "203.0.113.9");
         }
         if (request.find("/dyndns/update") != std::string::npos) {
@@ -435,16 +435,15 @@ const std::string kAccounts =
 // No output ever holds one of them.
 const std::vector<std::string> kSecrets = {"张三", "mi\x81\x7Cma", "pw2", "李四", "pw3"};
 
-const std::string kProbe = "GET http://www.baidu.com:80/";
-const std::string kEcho = "GET http://members.3322.org:80/dyndns/getip";
+const std::string kEcho = "GET http://ip.3322.net:80/";
 const std::string kHome =
-    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=home.example.net"
+    "GET http://members.3322.net:80/dyndns/update?system=dyndns&hostname=home.example.net"
     "&myip=192.0.2.10&wildcard=OFF";
 const std::string kOffice =
-    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=office.example.org"
+    "GET http://members.3322.net:80/dyndns/update?system=dyndns&hostname=office.example.org"
     "&myip=&wildcard=OFF";
 const std::string kTest =
-    "GET http://members.3322.org:80/dyndns/update?system=dyndns&hostname=测试.example.net"
+    "GET http://members.3322.net:80/dyndns/update?system=dyndns&hostname=测试.example.net"
     "&myip=192.0.2.30&wildcard=OFF";
 
 std::string utf8(const char8_t* text) {
@@ -560,10 +559,15 @@ class HeadlessRun : public ::testing::Test {
             if (request.starts_with(kEcho + " ")) {
                 return httpReply(200, echo);
             }
+            // The provider's word for a client that does not name itself and its version.
+            if (request.find("\r\nUser-Agent: Quorvel/" QUORVEL_VERSION "\r\n") ==
+                std::string::npos) {
+                return httpReply(400, "badagent");
+            }
             if (request.starts_with(kOffice.substr(0, kOffice.find("&myip")))) {
                 return httpReply(status, status == 200 ? "nochg 203.0.113.7" : update);
             }
-            if (request.starts_with("GET http://members.3322.org:80/dyndns/update?")) {
+            if (request.starts_with("GET http://members.3322.net:80/dyndns/update?")) {
                 return httpReply(status, update);
             }
             return httpReply(200, "<html>home page</html>");
@@ -665,27 +669,25 @@ class HeadlessRun : public ::testing::Test {
 TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
     const HeadlessOutcome first = run("--update");
     EXPECT_EQ(first.exitCode, 0u) << first.err;
-    EXPECT_EQ(first.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(first.requests, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
     EXPECT_EQ(first.out,
               "home.example.net 更新成功!\r\n"
               "office.example.org 域名IP和你外网IP已同步!\r\n"
               "测试.example.net 更新成功!\r\n");
     EXPECT_EQ(first.err, "");
-    // Beside peizhi.ini: domain, user name, address and time of each confirmation.
+    // Beside peizhi.ini: each account with a digest of its password, and its confirmation.
     const std::string state = readFileBytes(stateFile());
-    EXPECT_TRUE(
-        state.starts_with("quorvel-state 1\nhome.example.net\x1F张三\x1F"
-                          "192.0.2.10\x1F"))
+    EXPECT_TRUE(state.starts_with("quorvel-state 2\nconfirmed\x1Fhome.example.net\x1F张三\x1F"))
         << state;
-    EXPECT_NE(state.find("\noffice.example.org\x1Fli\x1F"
-                         "203.0.113.7\x1F"),
+    EXPECT_NE(state.find("\x1F\x1F"
+                         "203.0.113.7\x1F\x1F"),
               std::string::npos)
         << state;
     EXPECT_EQ(state.find("pw2"), std::string::npos) << state;
 
     const HeadlessOutcome second = run("--update");
     EXPECT_EQ(second.exitCode, 0u) << second.err;
-    EXPECT_EQ(second.requests, (std::vector<std::string>{kProbe, kEcho}));
+    EXPECT_EQ(second.requests, (std::vector<std::string>{kEcho}));
     EXPECT_EQ(second.out,
               "home.example.net IP未变化\r\n"
               "office.example.org IP未变化\r\n"
@@ -694,7 +696,7 @@ TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
     answer("198.51.100.4", "good 198.51.100.4");
     const HeadlessOutcome moved = run("--update");
     EXPECT_EQ(moved.exitCode, 0u) << moved.err;
-    EXPECT_EQ(moved.requests, (std::vector<std::string>{kProbe, kEcho, kOffice}));
+    EXPECT_EQ(moved.requests, (std::vector<std::string>{kEcho, kOffice}));
     EXPECT_EQ(moved.out,
               "home.example.net IP未变化\r\n"
               "office.example.org 域名IP和你外网IP已同步!\r\n"
@@ -702,12 +704,12 @@ TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
 
     const HeadlessOutcome forced = run("--update --force");
     EXPECT_EQ(forced.exitCode, 0u) << forced.err;
-    EXPECT_EQ(forced.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(forced.requests, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
 
-    writeFileBytes(stateFile(), "quorvel-state 1\nhome.example.net\x1F");  // cut short
+    writeFileBytes(stateFile(), "quorvel-state 2\nconfirmed\x1Fhome.example.net\x1F");  // cut
     const HeadlessOutcome damaged = run("--update");
     EXPECT_EQ(damaged.exitCode, 0u) << damaged.err;
-    EXPECT_EQ(damaged.requests, (std::vector<std::string>{kProbe, kEcho, kHome, kOffice, kTest}));
+    EXPECT_EQ(damaged.requests, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
 }
 
 TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
@@ -723,30 +725,47 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
         std::string out;                   // how standard output starts
         std::string err;                   // how standard error starts
         bool whole;                        // the outputs end there too
-        std::optional<std::string> state;  // the state file's bytes, if one is written
+        std::optional<std::string> state;  // how the state file starts, if one is written
     } cases[] = {
         {"a refused login",
          "--update",
          true,
          401,
          1,
-         {kProbe, kEcho, kHome, kOffice, kTest},
-         "home.example.net 用户名或密码出错,请检查!\r\n"
-         "office.example.org 用户名或密码出错,请检查!\r\n"
-         "测试.example.net 用户名或密码出错,请检查!\r\n",
+         {kEcho, kHome, kOffice, kTest},
+         "home.example.net 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
+         "修改该帐号或用 --force 后再发送)\r\n"
+         "office.example.org 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
+         "修改该帐号或用 --force 后再发送)\r\n"
+         "测试.example.net 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
+         "修改该帐号或用 --force 后再发送)\r\n",
          "",
          true,
-         "quorvel-state 1\n"},
+         "quorvel-state 2\nheld\x1F"},
+        {"a captive portal",
+         "--update",
+         true,
+         200,
+         1,
+         {kEcho, kHome, kOffice, kTest},
+         "home.example.net 用户名或密码出错,请检查! (不是服务商的回答)\r\n"
+         "office.example.org 域名IP和你外网IP已同步!\r\n"
+         "测试.example.net 用户名或密码出错,请检查! (不是服务商的回答)\r\n",
+         "",
+         true,
+         "quorvel-state 2\nconfirmed\x1Foffice.example.org\x1F"},
         {"offline",
          "--update --force",
          false,
          200,
          1,
          {},
-         "",
+         "home.example.net 用户名或密码出错,请检查! (无法连接服务商)\r\n"
+         "office.example.org 用户名或密码出错,请检查! (无法连接服务商)\r\n"
+         "测试.example.net 用户名或密码出错,请检查! (无法连接服务商)\r\n",
          "未与互联网连接！\r\n",
          true,
-         std::nullopt},
+         "quorvel-state 2\n"},
         {"version", "--version", true, 200, 0, {}, "quorvel 1.0\r\n", "", true, std::nullopt},
         {"help",
          "--help",
@@ -784,7 +803,9 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ::DeleteFileA(stateFile().c_str());
-        answer("203.0.113.7", "badauth", c.updateStatus);
+        answer("203.0.113.7",
+               c.updateStatus == 200 ? "<html>Have a good stay!</html>" : "badauth",
+               c.updateStatus);
         const RefusedPort offline;  // as the proxy, no page can be reached: no Internet
         const HeadlessOutcome outcome =
             run(c.arguments, c.online ? internet_.hostPort() : offline.hostPort());
@@ -796,9 +817,12 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
             EXPECT_EQ(outcome.out, c.out);
             EXPECT_EQ(outcome.err, c.err);
         }
-        // A failed account is confirmed by nothing, so the next run sends it again.
-        EXPECT_EQ(hasStateFile() ? std::optional(readFileBytes(stateFile())) : std::nullopt,
-                  c.state);
+        // A failed account is confirmed by nothing; a refused one is held.
+        EXPECT_EQ(hasStateFile(), c.state.has_value());
+        if (c.state && hasStateFile()) {
+            EXPECT_TRUE(readFileBytes(stateFile()).starts_with(*c.state))
+                << readFileBytes(stateFile());
+        }
     }
 }
 
