@@ -80,7 +80,7 @@ void limitWaits(HINTERNET handle, const HttpTimeouts& timeouts) {
 // runs on a thread of its own that alone touches its handles, while the caller waits for it, the
 // abort, a stop, or the time it gives the exchange, whichever comes first. An abandoned exchange
 // ends by its own time-outs, and its bytes are dropped.
-bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
+Wait finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
                            std::optional<std::chrono::steady_clock::time_point> giveUpAt) {
     Shared& state = shared();
     auto done = std::make_shared<bool>(false);  // guarded by exchangeMutex
@@ -94,7 +94,7 @@ bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
             state.exchangeEnded.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return false;
+        return Wait::NotStarted;
     }
     // A stop request wakes the caller as the abort does.
     const std::stop_callback wake(stop, [&state] {
@@ -108,7 +108,11 @@ bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
     } else {
         state.exchangeEnded.wait(lock, over);
     }
-    return *done;
+    // Work that ended counts, even when a stop came at the same moment.
+    if (*done) {
+        return Wait::Finished;
+    }
+    return state.aborted.load() || stop.stop_requested() ? Wait::Stopped : Wait::GaveUp;
 }
 
 }  // namespace quorvel::wininet

@@ -1,6 +1,6 @@
 // The fetch and the probe on WinINet against the loopback test provider: the read chunk size on
-// real responses, bodies whatever the status or the end of the connection, time-outs, the abort,
-// and the probe's own request.
+// real responses, bodies whatever the status or the end of the connection, time-outs, an answer
+// without a status line, the abort, and the probe's own request.
 #include "platform/windows/http_wininet.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST(WinInetFetch, ReadsInChunksSizedByTheContentLength) {
         server.answerAlways(c.reply);
         const WinInetFetch fetch = fetchWithWinInet("http://" + server.hostPort() + "/x", {});
         EXPECT_EQ(fetch.chunkSize, c.chunkSize);
-        EXPECT_EQ(fetch.body, bytesOf(c.body));
+        EXPECT_EQ(fetch.response.body, bytesOf(c.body));
     }
 }
 
@@ -146,7 +146,7 @@ TEST(WinInetFetch, AServerThatFallsSilentEndsTheFetchByTheSilenceTimeOut) {
         const std::optional<WinInetFetch> fetch =
             fetchWithin("http://" + server.hostPort() + "/x", HttpTimeouts{600, 1});
         ASSERT_TRUE(fetch.has_value()) << "the fetch did not end";
-        EXPECT_TRUE(fetch->body.empty());
+        EXPECT_TRUE(fetch->response.body.empty());
         EXPECT_EQ(server.requests().size(), 1u);
     }
 }
@@ -172,6 +172,31 @@ TEST(WinInetFetch, ARedirectLoopIsFollowedTenTimes) {
     server.answerAlways(test::httpReply(302, "good", true, "Location: /again\r\n"));
     EXPECT_TRUE(httpGetBytes("http://" + server.hostPort() + "/x").empty());
     EXPECT_EQ(server.requests().size(), 11u);  // the request and ten redirects
+}
+
+// Wine lets a request be sent to a peer that closes without a word; without a status line, no
+// response arrived.
+TEST(WinInetFetch, FailsWithoutAStatusLine) {
+    const struct {
+        const char* name;
+        test::Reply reply;
+        Text userAgent;
+        std::size_t requests;
+    } cases[] = {
+        {"closed without an answer", test::Reply{"", false, 0}, kHttpUserAgent, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHttpServer server;
+        server.answerAlways(c.reply);
+        HttpRequest request = requestFor("http://" + server.hostPort() + "/x", {});
+        request.userAgent = c.userAgent;
+        const HttpResponse response = httpGet(request);
+        EXPECT_EQ(response.failure, HttpFailure::Failed);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
 }
 
 // The abort is permanent for the whole process, so it is tried in a child. Each hanging exchange
