@@ -1,4 +1,4 @@
-// One fetch on WinINet: HTTP/1.0 GETs with the program's user agent, the credentials handed to the
+// One fetch on WinINet: HTTP/1.0 GETs with the request's user agent, the credentials handed to the
 // connection, nothing taken from or written to the cache, the redirects followed by hand, and the
 // final response (its status, where it came from, its body read in chunks up to its limit), or
 // why none arrived.
@@ -74,6 +74,7 @@ struct Limits {
     HttpTimeouts timeouts;
     std::size_t maxBodySize = kMaxBodySize;
     std::stop_token stop;
+    Text userAgent;
 };
 
 bool stopped(const Limits& limits) {
@@ -84,6 +85,15 @@ WinInetFetch failed(HttpFailure failure) {
     WinInetFetch fetch;
     fetch.response.failure = failure;
     return fetch;
+}
+
+// Whether the agent text can go out as one header line: WinINet writes it as it stands, so a line
+// break in it would let the text add headers of its own.
+bool isOneHeaderValue(const Text& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 // Why a request could not be sent, from the error that HttpSendRequestA left. `silenceWaited` says
@@ -169,14 +179,16 @@ Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& de
 // of redirects goes round a redirect loop for ever, so it is off (INTERNET_FLAG_NO_AUTO_REDIRECT)
 // and the redirects are followed here, at most kMaxRedirects of them.
 WinInetFetch exchange(Destination destination, const Limits& limits) {
-    const HINTERNET client = wininet::clientInstance();
+    const HINTERNET client = wininet::clientInstance(limits.userAgent);
     if (client == nullptr) {
         return failed(HttpFailure::Failed);
     }
     const HttpTimeouts& timeouts = limits.timeouts;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::seconds(std::max(timeouts.wholeSeconds, 1L));
-    const auto silence = std::chrono::seconds(std::max(timeouts.silenceSeconds, 1L));
+    // A little short of the silence time-out: WinINet's timer and this clock are not the same.
+    const auto silence =
+        std::chrono::seconds(std::max(timeouts.silenceSeconds, 1L)) - std::chrono::milliseconds(50);
     const Destination first = destination;
     for (int redirects = 0;; ++redirects) {
         if (stopped(limits)) {
@@ -238,8 +250,8 @@ WinInetFetch exchange(Destination destination, const Limits& limits) {
 WinInetFetch fetchWithWinInet(const HttpRequest& request) {
     std::optional<Destination> destination =
         wininet::destinationOf(request.url, request.credentials);
-    const Limits limits{request.timeouts, request.maxBodySize, request.stop};
-    if (!destination) {
+    const Limits limits{request.timeouts, request.maxBodySize, request.stop, request.userAgent};
+    if (!destination || !isOneHeaderValue(request.userAgent)) {
         return failed(HttpFailure::Failed);
     }
     if (stopped(limits)) {
