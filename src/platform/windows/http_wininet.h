@@ -1,5 +1,5 @@
-// The WinINet fetch behind httpGetBytes, with the read chunk size it chose, so that tests can see
-// that choice on real responses. The fetch (wininet_exchange.cpp), the probe (wininet_probe.cpp)
+// The WinINet fetch behind httpGet, with the read chunk size it chose, so that tests can see that
+// choice on real responses. The fetch (wininet_exchange.cpp), the probe (wininet_probe.cpp)
 // and the abort (wininet_session.cpp) define the rest of platform/http.h on WinINet.
 #pragma once
 
@@ -10,11 +10,11 @@
 namespace quorvel {
 
 struct WinInetFetch {
-    Bytes body;
+    HttpResponse response;
     std::size_t chunkSize = 0;  // the read buffer's size; 0 when the fetch never came to reading
 };
 
-// httpGetBytes is this fetch's body.
+// httpGet is this fetch's response.
 WinInetFetch fetchWithWinInet(const HttpRequest& request);
 WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts);
 

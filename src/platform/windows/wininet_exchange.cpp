@@ -1,6 +1,7 @@
-// One fetch on WinINet: HTTP/1.0 GETs with the program's user agent, the credentials handed to the
+// One fetch on WinINet: HTTP/1.0 GETs with the request's user agent, the credentials handed to the
 // connection, nothing taken from or written to the cache, the redirects followed by hand, and the
-// final response's body read in chunks up to its limit.
+// final response (its status, where it came from, its body read in chunks up to its limit), or
+// why none arrived.
 #include <windows.h>
 #include <wininet.h>
 
@@ -73,10 +74,56 @@ struct Limits {
     HttpTimeouts timeouts;
     std::size_t maxBodySize = kMaxBodySize;
     std::stop_token stop;
+    Text userAgent;
 };
 
 bool stopped(const Limits& limits) {
     return wininet::aborted() || limits.stop.stop_requested();
+}
+
+WinInetFetch failed(HttpFailure failure) {
+    WinInetFetch fetch;
+    fetch.response.failure = failure;
+    return fetch;
+}
+
+// Whether the agent text can go out as one header line: WinINet writes it as it stands, so a line
+// break in it would let the text add headers of its own.
+bool isOneHeaderValue(const Text& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// Why a request could not be sent, from the error that HttpSendRequestA left. `silenceWaited` says
+// whether the call lasted at least the silence time-out.
+HttpFailure failureOf(DWORD error, bool silenceWaited, const Limits& limits) {
+    if (stopped(limits)) {
+        return HttpFailure::Aborted;
+    }
+    switch (error) {
+        case ERROR_INTERNET_NAME_NOT_RESOLVED:
+            return HttpFailure::NotResolved;
+        case ERROR_INTERNET_CANNOT_CONNECT:
+            return HttpFailure::NotConnected;
+        case ERROR_INTERNET_TIMEOUT:
+            return HttpFailure::TimedOut;
+        // Wine: a receive time-out ends the call with this error, not ERROR_INTERNET_TIMEOUT; only
+        // a call that waited out the silence time-out counts as timed out.
+        case ERROR_INTERNET_CONNECTION_ABORTED:
+            return silenceWaited ? HttpFailure::TimedOut : HttpFailure::Failed;
+        default:
+            return HttpFailure::Failed;
+    }
+}
+
+// The host as the URL names it. Wine: the cracker leaves an IPv6 address in its brackets.
+Text hostAsNamed(const Text& host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
 }
 
 // Reads until the body ends, a read fails, the body reaches its limit (the rest is never read),
@@ -84,6 +131,7 @@ bool stopped(const Limits& limits) {
 WinInetFetch readBody(HINTERNET request, const Limits& limits,
                       std::chrono::steady_clock::time_point deadline) {
     WinInetFetch fetch;
+    Bytes& body = fetch.response.body;
     const std::size_t size = chunkSizeOf(request);
     const std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
     if (!chunk) {
@@ -103,10 +151,9 @@ WinInetFetch readBody(HINTERNET request, const Limits& limits,
             received == 0) {
             return fetch;
         }
-        const std::size_t room = limits.maxBodySize - fetch.body.size();
-        fetch.body.insert(fetch.body.end(), chunk.get(),
-                          chunk.get() + std::min<std::size_t>(received, room));
-        if (fetch.body.size() == limits.maxBodySize) {
+        const std::size_t room = limits.maxBodySize - body.size();
+        body.insert(body.end(), chunk.get(), chunk.get() + std::min<std::size_t>(received, room));
+        if (body.size() == limits.maxBodySize) {
             return fetch;
         }
     }
@@ -128,51 +175,71 @@ Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& de
                                      nullptr, acceptTypes, flags, 0));
 }
 
-// One GET and its redirects; the body of the final response. Wine: WinINet's own following of
-// redirects goes round a redirect loop for ever, so it is off (INTERNET_FLAG_NO_AUTO_REDIRECT)
+// One GET and its redirects; the final response, or why none arrived. Wine: WinINet's own following
+// of redirects goes round a redirect loop for ever, so it is off (INTERNET_FLAG_NO_AUTO_REDIRECT)
 // and the redirects are followed here, at most kMaxRedirects of them.
 WinInetFetch exchange(Destination destination, const Limits& limits) {
-    const HINTERNET client = wininet::clientInstance();
+    const HINTERNET client = wininet::clientInstance(limits.userAgent);
     if (client == nullptr) {
-        return {};
+        return failed(HttpFailure::Failed);
     }
     const HttpTimeouts& timeouts = limits.timeouts;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::seconds(std::max(timeouts.wholeSeconds, 1L));
+    // A little short of the silence time-out: WinINet's timer and this clock are not the same.
+    const auto silence =
+        std::chrono::seconds(std::max(timeouts.silenceSeconds, 1L)) - std::chrono::milliseconds(50);
     const Destination first = destination;
     for (int redirects = 0;; ++redirects) {
         if (stopped(limits)) {
-            return {};
+            return failed(HttpFailure::Aborted);
         }
         const Handle connection(::InternetConnectA(
             client, destination.host.c_str(), static_cast<INTERNET_PORT>(destination.port),
             destination.userName.c_str(), destination.password.c_str(), INTERNET_SERVICE_HTTP, 0,
             0));
         if (!connection) {
-            return {};
+            return failed(HttpFailure::Failed);
         }
         wininet::limitWaits(connection.get(), timeouts);
         const Handle request = openRequest(client, connection.get(), destination);
         if (!request) {
-            return {};
+            return failed(HttpFailure::Failed);
         }
         wininet::limitWaits(request.get(), timeouts);
+        if (stopped(limits)) {
+            return failed(HttpFailure::Aborted);
+        }
         static constexpr char kAcceptHeader[] = "Accept: */*";
-        if (stopped(limits) || !::HttpSendRequestA(request.get(), kAcceptHeader,
-                                                   sizeof kAcceptHeader - 1, nullptr, 0)) {
-            return {};
+        const auto sentAt = std::chrono::steady_clock::now();
+        if (!::HttpSendRequestA(request.get(), kAcceptHeader, sizeof kAcceptHeader - 1, nullptr,
+                                0)) {
+            const DWORD error = ::GetLastError();
+            const bool silenceWaited = std::chrono::steady_clock::now() - sentAt >= silence;
+            return failed(failureOf(error, silenceWaited, limits));
+        }
+        // Wine: a peer that closes without a word still lets the request be sent; without a
+        // status line no response arrived.
+        const DWORD status = wininet::statusOf(request.get());
+        if (status == 0) {
+            return failed(stopped(limits) ? HttpFailure::Aborted : HttpFailure::Failed);
         }
         const std::optional<Text> location = redirectOf(request.get());
         if (!location) {
-            return readBody(request.get(), limits, deadline);
+            WinInetFetch fetch = readBody(request.get(), limits, deadline);
+            fetch.response.failure = HttpFailure::None;
+            fetch.response.status = static_cast<int>(status);
+            fetch.response.host = hostAsNamed(destination.host);
+            fetch.response.port = destination.port;
+            return fetch;
         }
         if (redirects == kMaxRedirects) {
-            return {};
+            return failed(HttpFailure::Failed);
         }
         const std::optional<Destination> next =
             wininet::destinationOf(resolveLocation(destination, *location));
         if (!next) {
-            return {};
+            return failed(HttpFailure::Failed);
         }
         destination = withCredentialsFrom(first, *next);
     }
@@ -183,9 +250,12 @@ WinInetFetch exchange(Destination destination, const Limits& limits) {
 WinInetFetch fetchWithWinInet(const HttpRequest& request) {
     std::optional<Destination> destination =
         wininet::destinationOf(request.url, request.credentials);
-    const Limits limits{request.timeouts, request.maxBodySize, request.stop};
-    if (!destination || stopped(limits)) {
-        return {};
+    const Limits limits{request.timeouts, request.maxBodySize, request.stop, request.userAgent};
+    if (!destination || !isOneHeaderValue(request.userAgent)) {
+        return failed(HttpFailure::Failed);
+    }
+    if (stopped(limits)) {
+        return failed(HttpFailure::Aborted);
     }
     // The exchange keeps to the limit on the whole exchange itself, except inside a call that
     // never returns: the caller then leaves it, a read's silence time-out after that limit.
@@ -193,21 +263,31 @@ WinInetFetch fetchWithWinInet(const HttpRequest& request) {
     const auto giveUpAt = std::chrono::steady_clock::now() +
                           std::chrono::seconds(std::max(request.timeouts.wholeSeconds, 1L) +
                                                std::max(request.timeouts.silenceSeconds, 1L));
-    return wininet::unlessAborted<WinInetFetch>(
-        [destination = std::move(*destination), limits] { return exchange(destination, limits); },
-        request.stop, giveUpAt);
+    // The exchange's own until it ends: one that the caller leaves may still write it.
+    auto result = std::make_shared<WinInetFetch>();
+    const wininet::Wait wait =
+        wininet::finishedUnlessAborted([result, destination = std::move(*destination),
+                                        limits] { *result = exchange(destination, limits); },
+                                       request.stop, giveUpAt);
+    switch (wait) {
+        case wininet::Wait::Finished:
+            return std::move(*result);
+        case wininet::Wait::Stopped:
+            return failed(HttpFailure::Aborted);
+        case wininet::Wait::GaveUp:
+            return failed(HttpFailure::TimedOut);
+        case wininet::Wait::NotStarted:
+            break;
+    }
+    return failed(HttpFailure::Failed);
 }
 
 WinInetFetch fetchWithWinInet(const Text& url, const HttpTimeouts& timeouts) {
     return fetchWithWinInet(requestFor(url, timeouts));
 }
 
-Bytes httpGetBytes(const HttpRequest& request) {
-    return fetchWithWinInet(request).body;
-}
-
-Bytes httpGetBytes(const Text& url, const HttpTimeouts& timeouts) {
-    return fetchWithWinInet(url, timeouts).body;
+HttpResponse httpGet(const HttpRequest& request) {
+    return fetchWithWinInet(request).response;
 }
 
 }  // namespace quorvel

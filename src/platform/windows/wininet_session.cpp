@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <system_error>
 #include <thread>
 
@@ -16,7 +17,7 @@ namespace {
 // by an abort can still finish while the process ends.
 struct Shared {
     std::mutex clientMutex;
-    HINTERNET client = nullptr;
+    std::map<Text, HINTERNET> clients;  // by agent text
     std::mutex requestSetupMutex;
     std::mutex exchangeMutex;
     std::condition_variable exchangeEnded;
@@ -40,14 +41,18 @@ DWORD millisecondsOf(long seconds) {
 // Wine: refuses to change the access mode of an instance once it is open, so one opened for direct
 // access would never use the system's proxy there. The instance takes the system's proxy settings
 // from the start, and each request sets that mode again.
-HINTERNET clientInstance() {
+// Wine: a User-Agent header replaced on the request goes out before Host, out of the place where
+// the program's requests have always had it; so the agent is the instance's, one instance per
+// agent text. The program uses few texts, and each instance lives as long as the process.
+HINTERNET clientInstance(const Text& userAgent) {
     Shared& state = shared();
     std::lock_guard lock(state.clientMutex);
-    if (state.client == nullptr) {
-        state.client =
-            ::InternetOpenA(kHttpUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET& client = state.clients[userAgent];
+    if (client == nullptr) {
+        client =
+            ::InternetOpenA(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     }
-    return state.client;
+    return client;
 }
 
 std::mutex& requestSetupMutex() {
@@ -80,7 +85,7 @@ void limitWaits(HINTERNET handle, const HttpTimeouts& timeouts) {
 // runs on a thread of its own that alone touches its handles, while the caller waits for it, the
 // abort, a stop, or the time it gives the exchange, whichever comes first. An abandoned exchange
 // ends by its own time-outs, and its bytes are dropped.
-bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
+Wait finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
                            std::optional<std::chrono::steady_clock::time_point> giveUpAt) {
     Shared& state = shared();
     auto done = std::make_shared<bool>(false);  // guarded by exchangeMutex
@@ -94,7 +99,7 @@ bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
             state.exchangeEnded.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return false;
+        return Wait::NotStarted;
     }
     // A stop request wakes the caller as the abort does.
     const std::stop_callback wake(stop, [&state] {
@@ -108,7 +113,11 @@ bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
     } else {
         state.exchangeEnded.wait(lock, over);
     }
-    return *done;
+    // Work that ended counts, even when a stop came at the same moment.
+    if (*done) {
+        return Wait::Finished;
+    }
+    return state.aborted.load() || stop.stop_requested() ? Wait::Stopped : Wait::GaveUp;
 }
 
 }  // namespace quorvel::wininet

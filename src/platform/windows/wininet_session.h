@@ -22,9 +22,9 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// The process-wide client instance with the program's user agent, made by the first fetch; null
-// when it could not be made (the next fetch tries again).
-HINTERNET clientInstance();
+// The process-wide client instance that introduces itself with the agent text, made by the first
+// fetch that uses that text; null when it could not be made (the next such fetch tries again).
+HINTERNET clientInstance(const Text& userAgent);
 
 // Held while a request is set up: setting the client instance's proxy replaces the proxy text that
 // a request being opened reads, so those two steps are never interleaved.
@@ -39,10 +39,17 @@ DWORD statusOf(HINTERNET request);
 // A handle passes its time-outs on to the handles made from it afterwards.
 void limitWaits(HINTERNET handle, const HttpTimeouts& timeouts);
 
+// How a caller's wait for an exchange ended.
+enum class Wait {
+    Finished,    // the work ended: what it wrote may be read
+    Stopped,     // the abort or a stop came first
+    GaveUp,      // giveUpAt came first
+    NotStarted,  // no thread could be started for it
+};
+
 // Runs the work on a thread of its own and waits for it, the abort, a stop, or giveUpAt, whichever
-// comes first. True when the work ended in time: what it wrote may then be read. An abandoned work
-// goes on by itself, so whatever it writes must be its own.
-bool finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
+// comes first. An abandoned work goes on by itself, so whatever it writes must be its own.
+Wait finishedUnlessAborted(std::function<void()> work, std::stop_token stop,
                            std::optional<std::chrono::steady_clock::time_point> giveUpAt);
 
 // The work's result, or an empty one when it did not end in time.
@@ -50,9 +57,9 @@ template <typename Result>
 Result unlessAborted(std::function<Result()> work, std::stop_token stop = {},
                      std::optional<std::chrono::steady_clock::time_point> giveUpAt = {}) {
     auto result = std::make_shared<Result>();
-    const bool finished = finishedUnlessAborted(
-        [result, work = std::move(work)] { *result = work(); }, stop, giveUpAt);
-    return finished ? std::move(*result) : Result{};
+    const Wait wait = finishedUnlessAborted([result, work = std::move(work)] { *result = work(); },
+                                            stop, giveUpAt);
+    return wait == Wait::Finished ? std::move(*result) : Result{};
 }
 
 }  // namespace quorvel::wininet

@@ -1,6 +1,6 @@
 // The fetch and the probe on WinINet against the loopback test provider: the read chunk size on
-// real responses, bodies whatever the status or the end of the connection, time-outs, the abort,
-// and the probe's own request.
+// real responses, bodies whatever the status or the end of the connection, time-outs, what only
+// WinINet refuses, the system's proxy, the abort, and the probe's own request.
 #include "platform/windows/http_wininet.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST(WinInetFetch, ReadsInChunksSizedByTheContentLength) {
         server.answerAlways(c.reply);
         const WinInetFetch fetch = fetchWithWinInet("http://" + server.hostPort() + "/x", {});
         EXPECT_EQ(fetch.chunkSize, c.chunkSize);
-        EXPECT_EQ(fetch.body, bytesOf(c.body));
+        EXPECT_EQ(fetch.response.body, bytesOf(c.body));
     }
 }
 
@@ -146,7 +146,7 @@ TEST(WinInetFetch, AServerThatFallsSilentEndsTheFetchByTheSilenceTimeOut) {
         const std::optional<WinInetFetch> fetch =
             fetchWithin("http://" + server.hostPort() + "/x", HttpTimeouts{600, 1});
         ASSERT_TRUE(fetch.has_value()) << "the fetch did not end";
-        EXPECT_TRUE(fetch->body.empty());
+        EXPECT_TRUE(fetch->response.body.empty());
         EXPECT_EQ(server.requests().size(), 1u);
     }
 }
@@ -172,6 +172,67 @@ TEST(WinInetFetch, ARedirectLoopIsFollowedTenTimes) {
     server.answerAlways(test::httpReply(302, "good", true, "Location: /again\r\n"));
     EXPECT_TRUE(httpGetBytes("http://" + server.hostPort() + "/x").empty());
     EXPECT_EQ(server.requests().size(), 11u);  // the request and ten redirects
+}
+
+// What only the WinINet fetch has to refuse: Wine lets a request be sent to a peer that closes
+// without a word, and WinINet would split an agent text at its line breaks into headers of its
+// own. Neither is a response.
+TEST(WinInetFetch, FailsWithoutAStatusLineOrWithAnAgentThatWouldAddHeaders) {
+    const struct {
+        const char* name;
+        test::Reply reply;
+        Text userAgent;
+        std::size_t requests;
+    } cases[] = {
+        {"closed without an answer", test::Reply{"", false, 0}, kHttpUserAgent, 1},
+        {"an agent with CR LF", test::httpReply(200, "good"), "Quorvel\r\nX-Injected: 1", 0},
+        {"an agent with a lone LF", test::httpReply(200, "good"), "Quorvel\nX-Injected: 1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHttpServer server;
+        server.answerAlways(c.reply);
+        HttpRequest request = requestFor("http://" + server.hostPort() + "/x", {});
+        request.userAgent = c.userAgent;
+        const HttpResponse response = httpGet(request);
+        EXPECT_EQ(response.failure, HttpFailure::Failed);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
+}
+
+// The fetch's client instance takes the system's proxy settings, as the probe's does (see there
+// why in a child). With the proxy in between, the response still names the host and port that
+// its request went to, after a redirect, and every request carries the request's agent.
+TEST(WinInetFetch, GoesThroughTheProxyOfTheEnvironment) {
+    const test::ChildOutcome outcome = test::runInChild([] {
+        test::LoopbackHttpServer proxy;
+        proxy.answer([](const std::string& request) {
+            return test::requestLine(request).find("/first") != std::string::npos
+                       ? test::httpReply(302, "", true,
+                                         "Location: http://second.example.invalid:8080/then\r\n")
+                       : test::httpReply(200, "good 192.0.2.7");
+        });
+        const test::ScopedEnv viaProxy("http_proxy", "http://" + proxy.hostPort());
+        const test::ScopedEnv noBypass("no_proxy", std::nullopt);
+        HttpRequest request = requestFor("http://first.example.invalid/first", {});
+        request.userAgent = "Quorvel/9.8";
+        const HttpResponse response = httpGet(request);
+        std::string report = response.failure == HttpFailure::None ? "arrived" : "failed";
+        report += " | " + std::to_string(response.status) + " from " + response.host + ":" +
+                  std::to_string(response.port) + " | " + bytesToText(response.body);
+        for (const std::string& sent : proxy.requests()) {
+            report += " | " + test::requestLine(sent) + " | User-Agent " +
+                      test::headerValue(sent, "User-Agent").value_or("none");
+        }
+        return report;
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.failure;
+    EXPECT_EQ(outcome.report,
+              "arrived | 200 from second.example.invalid:8080 | good 192.0.2.7"
+              " | GET http://first.example.invalid:80/first HTTP/1.0 | User-Agent Quorvel/9.8"
+              " | GET http://second.example.invalid:8080/then HTTP/1.0 | User-Agent Quorvel/9.8");
 }
 
 // The abort is permanent for the whole process, so it is tried in a child. Each hanging exchange
