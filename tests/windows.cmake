@@ -48,9 +48,10 @@ add_executable(windows_tests
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(windows_tests)
 
-# The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini.
+# The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini, its
+# window driven from here, and its headless run.
 add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
-    support/loopback_http_server.cpp)
+    app/windows/headless_process_test.cpp support/loopback_http_server.cpp)
 target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>"
     QUORVEL_VERSION="${PROJECT_VERSION}")
 add_dependencies(quorvel_process_test quorvel)

@@ -3,6 +3,7 @@
 // it may run on several threads at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <stop_token>
@@ -45,6 +46,15 @@ struct HttpRequest {
     // Once a stop is requested, the fetch sends nothing more and ends with what it has.
     std::stop_token stop;
 };
+
+// Whether a text can go out as one header value as it stands: the clients write the user agent
+// unchecked, so a line break or another control byte in it could add headers of its own.
+inline bool isOneHeaderValue(const Text& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
 
 // A request without credentials of its own, with the usual body limit.
 inline HttpRequest requestFor(const Text& url, const HttpTimeouts& timeouts) {

@@ -250,6 +250,34 @@ TEST(HttpGet, TellsWhyNoResponseArrived) {
     }
 }
 
+// A peer that closes without a word gives no response (Wine's WinINet counts the request as
+// sent), and an agent text with a line break, which the clients would split into headers of its
+// own, is never sent.
+TEST(HttpGet, FailsWithoutAStatusLineOrWithAnAgentThatWouldAddHeaders) {
+    const struct {
+        const char* name;
+        test::Reply reply;
+        Text userAgent;
+        std::size_t requests;
+    } cases[] = {
+        {"closed without an answer", test::Reply{"", false, 0}, kHttpUserAgent, 1},
+        {"an agent with CR LF", test::httpReply(200, "good"), "Quorvel\r\nX-Injected: 1", 0},
+        {"an agent with a lone LF", test::httpReply(200, "good"), "Quorvel\nX-Injected: 1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHttpServer server;
+        server.answerAlways(c.reply);
+        HttpRequest request = requestFor("http://" + server.hostPort() + "/x", {});
+        request.userAgent = c.userAgent;
+        const HttpResponse response = httpGet(request);
+        EXPECT_EQ(response.failure, HttpFailure::Failed);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_EQ(server.requests().size(), c.requests);
+    }
+}
+
 TEST(HttpGet, AStoppedFetchSaysItWasAborted) {
     test::LoopbackHttpServer server;
     server.answerAlways(test::silence());

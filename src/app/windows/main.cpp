@@ -8,6 +8,7 @@
 #include "app/headless_update.h"
 #include "app/program.h"
 #include "app/windows/console_output.h"
+#include "app/windows/console_stop.h"
 #include "ui/windows/win32_window_system.h"
 
 namespace {
@@ -29,8 +30,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         quorvel::parseHeadlessArguments(commandLineArguments());
     if (command != quorvel::HeadlessCommand::Window) {
         quorvel::ConsoleOutput output;
-        return quorvel::finishProgram(
-            quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION), output));
+        // After the console is attached: its Ctrl+C stops the run, which saves what finished.
+        const quorvel::ConsoleStop interruption;
+        const int code = quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION),
+                                              output, interruption.stopToken());
+        interruption.endAsInterruptedIfStopped();
+        return quorvel::finishProgram(code);
     }
     quorvel::installWin32MessageBoxes();
     int exitCode = 0;

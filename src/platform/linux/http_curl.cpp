@@ -192,7 +192,7 @@ void finalDestination(CURL* curl, HttpResponse& response) {
 HttpResponse fetch(const HttpRequest& request, Transfer& transfer) {
     HttpResponse response;
     const std::optional<UrlParts> parts = splitUrl(request.url, request.credentials);
-    if (!parts || !clientReady()) {
+    if (!parts || !isOneHeaderValue(transfer.agent) || !clientReady()) {
         return response;
     }
     if (stopped(transfer)) {

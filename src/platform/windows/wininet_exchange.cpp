@@ -87,15 +87,6 @@ WinInetFetch failed(HttpFailure failure) {
     return fetch;
 }
 
-// Whether the agent text can go out as one header line: WinINet writes it as it stands, so a line
-// break in it would let the text add headers of its own.
-bool isOneHeaderValue(const Text& text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
 // Why a request could not be sent, from the error that HttpSendRequestA left. `silenceWaited` says
 // whether the call lasted at least the silence time-out.
 HttpFailure failureOf(DWORD error, bool silenceWaited, const Limits& limits) {

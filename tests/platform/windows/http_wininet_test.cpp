@@ -174,34 +174,6 @@ TEST(WinInetFetch, ARedirectLoopIsFollowedTenTimes) {
     EXPECT_EQ(server.requests().size(), 11u);  // the request and ten redirects
 }
 
-// What only the WinINet fetch has to refuse: Wine lets a request be sent to a peer that closes
-// without a word, and WinINet would split an agent text at its line breaks into headers of its
-// own. Neither is a response.
-TEST(WinInetFetch, FailsWithoutAStatusLineOrWithAnAgentThatWouldAddHeaders) {
-    const struct {
-        const char* name;
-        test::Reply reply;
-        Text userAgent;
-        std::size_t requests;
-    } cases[] = {
-        {"closed without an answer", test::Reply{"", false, 0}, kHttpUserAgent, 1},
-        {"an agent with CR LF", test::httpReply(200, "good"), "Quorvel\r\nX-Injected: 1", 0},
-        {"an agent with a lone LF", test::httpReply(200, "good"), "Quorvel\nX-Injected: 1", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LoopbackHttpServer server;
-        server.answerAlways(c.reply);
-        HttpRequest request = requestFor("http://" + server.hostPort() + "/x", {});
-        request.userAgent = c.userAgent;
-        const HttpResponse response = httpGet(request);
-        EXPECT_EQ(response.failure, HttpFailure::Failed);
-        EXPECT_EQ(response.status, 0);
-        EXPECT_TRUE(response.body.empty());
-        EXPECT_EQ(server.requests().size(), c.requests);
-    }
-}
-
 // The fetch's client instance takes the system's proxy settings, as the probe's does (see there
 // why in a child). With the proxy in between, the response still names the host and port that
 // its request went to, after a redirect, and every request carries the request's agent.

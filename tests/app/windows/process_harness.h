@@ -1,0 +1,264 @@
+// What the Windows process tests share: a copy of quorvel.exe in a folder of its own, the program
+// started as a process and driven through its windows from this one, and the bounds of their
+// waits.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/loopback_http_server.h"
+#include "support/refused_port.h"
+#include "support/temp_dir.h"
+#include "support/windows/process_start.h"
+#include "ui/window_layout.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/win32_test_support.h"
+
+namespace quorvel::test {
+
+// Bounds for things that take well under a second; they only turn a hang into a failure.
+constexpr DWORD kWaitBoundMs = 30000;
+
+// The exit code of a program that the test had to kill: none of the program's own.
+constexpr UINT kKilledExitCode = 99;
+
+// Windows' code pages: Simplified Chinese (GBK), and the US one of the original PC.
+constexpr UINT kGbkCodePage = 936;
+constexpr UINT kUsCodePage = 437;
+
+// A GBK character whose second byte is 0x5C, the byte of the backslash: the program must not take
+// it for a separator when it finds its own folder.
+constexpr char kTrailBackslash[] = "\x95\x5C";
+
+// What the crafted file holds, and what the program must write back when closed untouched: lines
+// of fewer than three fields are skipped, a fifth field drops the IP, a GBK character whose second
+// byte is "|" stays whole.
+inline const std::string kCraftedFile =
+    "user|pass|home.example.net|203.0.113.7\r\n"
+    "用户|密码|测试.example.net|\r\n"
+    "a\x81|b|c\x95|d|dom|\r\n"
+    "only|two\r\n"
+    "\r\n"
+    "five|fields|here|x|y\r\n"
+    "last|line|without|end";
+inline const std::string kSavedFile =
+    "user|pass|home.example.net|203.0.113.7\r\n"
+    "用户|密码|测试.example.net|\r\n"
+    "a\x81|b|c\x95|d|dom|\r\n"
+    "five|fields|here|\r\n"
+    "last|line|without|end\r\n";
+constexpr int kCraftedRows = 5;
+
+// Waits, the program's windows being another process's, without serving messages of this one.
+inline bool waitFor(const std::function<bool()>& condition) {
+    return waitWithoutMessages(condition, std::chrono::milliseconds(kWaitBoundMs));
+}
+
+// The Windows form of a host path, for a file that the build names by its Linux path.
+// Wine: the host's root is drive Z:.
+inline std::string windowsPathOf(std::string path) {
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path) {
+            c = c == '/' ? '\\' : c;
+        }
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+// A copy of quorvel.exe in a folder of its own, whose name holds a GBK character ending in 0x5C.
+class Installation {
+  public:
+    Installation() {
+        folder_ = dir_.path() + "\\账户" + kTrailBackslash;
+        ::CreateDirectoryA(folder_.c_str(), nullptr);
+        ::CopyFileA(windowsPathOf(QUORVEL_EXECUTABLE).c_str(), program().c_str(), FALSE);
+    }
+    std::string program() const { return folder_ + "\\quorvel.exe"; }
+    std::string accountFile() const { return folder_ + "\\peizhi.ini"; }
+    bool hasAccountFile() const {
+        return ::GetFileAttributesA(accountFile().c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+  private:
+    TempDir dir_;
+    std::string folder_;
+};
+
+// This process's environment block with the HTTP proxy set to the host and port.
+// Wine: WinINet takes the system's proxy from the environment's http_proxy; Windows itself keeps
+// it in the Internet settings.
+inline std::string environmentWithProxy(const std::string& proxy) {
+    std::string environment;
+    for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
+         entry += std::strlen(entry) + 1) {
+        const std::string variable = entry;
+        if (!variable.starts_with("http_proxy=") && !variable.starts_with("no_proxy=")) {
+            environment += variable + '\0';
+        }
+    }
+    environment += "http_proxy=http://" + proxy + '\0';
+    environment += '\0';
+    return environment;
+}
+
+// The started program, killed at the end of the test if it is still running.
+class Program {
+  public:
+    // Starts the program with the HTTP proxy set to the host and port.
+    Program(const Installation& installation, const std::string& proxy) {
+        std::string environment = environmentWithProxy(proxy);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        started_ =
+            test::startProcess(installation.program(), "\"" + installation.program() + "\"", false,
+                               0, environment.data(), startup, process_, whyNotStarted_);
+    }
+    ~Program() {
+        if (started_ && running()) {
+            ::TerminateProcess(process_.hProcess, kKilledExitCode);
+            ::WaitForSingleObject(process_.hProcess, kWaitBoundMs);
+        }
+        if (started_) {
+            ::CloseHandle(process_.hThread);
+            ::CloseHandle(process_.hProcess);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& whyNotStarted() const { return whyNotStarted_; }
+    bool running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+    // The program's exit code once it has ended by itself within the bound.
+    std::optional<DWORD> exitCode(DWORD boundMs = kWaitBoundMs) const {
+        if (::WaitForSingleObject(process_.hProcess, boundMs) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+    // The program's top-level window of the class, or null.
+    HWND topLevel(const std::string& windowClass) const {
+        struct Search {
+            DWORD processId;
+            std::string windowClass;
+            HWND found;
+        } search{process_.dwProcessId, windowClass, nullptr};
+        ::EnumWindows(
+            [](HWND window, LPARAM parameter) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(parameter);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                if (owner == s->processId && className(window) == s->windowClass) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    HWND mainWindow() const { return topLevel(kMainWindowClass); }
+    HWND messageBox() const { return topLevel(kDialogWindowClass); }
+
+    // Waits until a message box is shown, and returns it. A box gets its title and text while it
+    // is set up, before it is shown.
+    HWND shownMessageBox() const {
+        HWND box = nullptr;
+        waitFor([&] {
+            box = messageBox();
+            return box != nullptr && ::IsWindowVisible(box);
+        });
+        return box != nullptr && ::IsWindowVisible(box) ? box : nullptr;
+    }
+
+    // Waits until the main window is shown, and returns it.
+    HWND shownMainWindow() const {
+        HWND window = nullptr;
+        waitFor([&] {
+            window = mainWindow();
+            return window != nullptr && ::IsWindowVisible(window);
+        });
+        return window != nullptr && ::IsWindowVisible(window) ? window : nullptr;
+    }
+
+    // The text of one cell of the program's list, read in the program's own memory as the list
+    // view needs it.
+    std::string cell(HWND list, int row, int column) const {
+        constexpr SIZE_T kTextSize = 4096;
+        void* remote = ::VirtualAllocEx(process_.hProcess, nullptr, sizeof(LVITEMA) + kTextSize,
+                                        MEM_COMMIT, PAGE_READWRITE);
+        if (remote == nullptr) {
+            return "<no memory>";
+        }
+        char* remoteText = static_cast<char*>(remote) + sizeof(LVITEMA);
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = remoteText;
+        item.cchTextMax = kTextSize;
+        ::WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
+        const LRESULT length = ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                                              reinterpret_cast<LPARAM>(remote));
+        std::string text(kTextSize, '\0');
+        ::ReadProcessMemory(process_.hProcess, remoteText, text.data(), kTextSize, nullptr);
+        ::VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+    std::string whyNotStarted_;
+};
+
+inline int rowCount(HWND list) {
+    return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+// The lParam of WM_KEYDOWN and WM_KEYUP for Esc: a repeat count of 1 and Esc's scan code (1) in
+// bits 16-23; a release also sets the key's previous state (bit 30) and the transition (bit 31).
+constexpr LPARAM kEscScanCode = LPARAM{0x01} << 16;
+constexpr LPARAM kEscPressed = 1 | kEscScanCode;
+constexpr LPARAM kEscReleased = kEscPressed | LPARAM{1} << 30 | LPARAM{1} << 31;
+
+inline void pressEsc(HWND target) {
+    ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, kEscPressed);
+    ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, kEscReleased);
+}
+
+inline void typeInto(HWND main, const char* box, const std::string& text) {
+    ::SendMessageA(findControl(main, box), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+inline void click(HWND main, const char* button) {
+    ::PostMessageA(findControl(main, button), BM_CLICK, 0, 0);
+}
+
+// Types an account without an IP into the boxes and presses "添加".
+inline void addAccount(HWND main, const std::string& userName, const std::string& password,
+                       const std::string& domain) {
+    typeInto(main, "编辑框_用户名", userName);
+    typeInto(main, "编辑框_密码", password);
+    typeInto(main, "编辑框_域名", domain);
+    click(main, "按钮1");
+}
+
+}  // namespace quorvel::test
