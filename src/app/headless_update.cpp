@@ -194,10 +194,10 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
             output.printLine(skippedLine(account.row.domain, *account.laterTwin + 1));
             continue;
         }
-        account.target = account.row.ip.empty() && echo ? echo->address : std::nullopt;
-        if (!account.row.ip.empty()) {
-            account.target = account.row.ip;
-        }
+        // The IP cell, or the public address for an account that leaves its address open.
+        account.target = !account.row.ip.empty() ? std::optional<Text>(account.row.ip)
+                         : echo                  ? echo->address
+                                                 : std::nullopt;
         account.plan = planFor(account.record, account.key, account.target, now, force);
         if (account.plan != Plan::Send) {
             output.printLine(plannedLine(account.row.domain, account.plan, *account.record, now));

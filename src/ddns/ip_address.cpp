@@ -28,21 +28,8 @@ int hexValue(char c) {
     return -1;
 }
 
-std::vector<Text> split(const Text& text, char separator) {
-    std::vector<Text> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == Text::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 std::optional<std::array<std::uint8_t, 4>> parseV4(const Text& text) {
-    const std::vector<Text> parts = split(text, '.');
+    const std::vector<Text> parts = splitAtByte(text, '.');
     if (parts.size() != 4) {
         return std::nullopt;
     }
@@ -91,7 +78,7 @@ std::optional<std::vector<std::uint16_t>> parseGroups(const Text& side, bool may
     if (side.empty()) {
         return groups;
     }
-    const std::vector<Text> parts = split(side, ':');
+    const std::vector<Text> parts = splitAtByte(side, ':');
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (mayEndInV4 && i + 1 == parts.size() && parts[i].find('.') != Text::npos) {
             const auto v4 = parseV4(parts[i]);

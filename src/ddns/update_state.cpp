@@ -28,19 +28,6 @@ bool isWritable(const Text& field) {
     return field.find(kFieldSeparator) == Text::npos && field.find(kLineEnd) == Text::npos;
 }
 
-std::vector<Text> splitFields(const Text& line) {
-    std::vector<Text> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = line.find(kFieldSeparator, start);
-        fields.push_back(line.substr(start, end - start));
-        if (end == Text::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
-
 // Digits only, no sign, and small enough for 64 bits.
 std::optional<std::int64_t> parseTime(const Text& field) {
     std::int64_t value = 0;
@@ -81,7 +68,7 @@ bool isDigest(const Text& field) {
 
 // kind, domain, user name, password digest, IP cell, address, cause, time.
 std::optional<AccountRecord> parseLine(const Text& line) {
-    const std::vector<Text> fields = splitFields(line);
+    const std::vector<Text> fields = splitAtByte(line, kFieldSeparator);
     if (fields.size() != kFieldCount) {
         return std::nullopt;
     }

@@ -50,4 +50,17 @@ std::size_t findText(const Text& text, const Text& key, std::size_t from) {
     return Text::npos;
 }
 
+std::vector<Text> splitAtByte(const Text& text, char separator) {
+    std::vector<Text> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end - start));
+        if (end == Text::npos) {
+            return pieces;
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace quorvel

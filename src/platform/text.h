@@ -31,4 +31,9 @@ bool endsInHalfCharacter(const Text& text);
 // second byte of a two-byte character. Returns Text::npos when key is not found.
 std::size_t findText(const Text& text, const Text& key, std::size_t from = 0);
 
+// The pieces between the separators, byte by byte: n separators give n + 1 pieces, empty ones
+// included. For separators that no two-byte character holds: ASCII punctuation and control bytes
+// below 0x40.
+std::vector<Text> splitAtByte(const Text& text, char separator);
+
 }  // namespace quorvel

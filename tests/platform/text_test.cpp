@@ -49,6 +49,23 @@ TEST(FindText, StepsOverTwoByteCharacters) {
     }
 }
 
+TEST(SplitAtByte, GivesEveryPieceBetweenTheSeparators) {
+    const struct {
+        const char* text;
+        std::vector<Text> pieces;
+    } cases[] = {
+        {"", {""}},
+        {".", {"", ""}},
+        {"1.2.3.4", {"1", "2", "3", "4"}},
+        {"..a.", {"", "", "a", ""}},
+        {"\xD5\xC5.b", {"\xD5\xC5", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitAtByte(c.text, '.'), c.pieces);
+    }
+}
+
 TEST(CharacterLength, FollowsTheGbkByteRanges) {
     struct Case {
         Text text;
