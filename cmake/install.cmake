@@ -21,7 +21,7 @@ add_custom_command(OUTPUT ${QUORVEL_ICONS}
     COMMENT "Drawing the program's icon into PNG files")
 add_custom_target(quorvel_icons ALL DEPENDS ${QUORVEL_ICONS})
 
-install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS quorvel_window LIBRARY DESTINATION ${QUORVEL_WINDOW_MODULE_DIR})
 install(FILES dist/linux/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${QUORVEL_ICON_FOLDER} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

@@ -55,14 +55,25 @@ target_link_libraries(quorvel_window PRIVATE quorvel_qt)
 target_link_options(quorvel_window PRIVATE "LINKER:--exclude-libs,ALL")
 quorvel_warnings(quorvel_window)
 
-add_executable(quorvel
-    src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/window_module.cpp)
-target_link_libraries(quorvel PRIVATE quorvel_runtime ${CMAKE_DL_LIBS})
-target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
-                           QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}")
-# Whatever builds the program builds its window too.
-add_dependencies(quorvel quorvel_window)
-quorvel_warnings(quorvel)
+# The program, built twice from the same sources: as the build folder keeps it, a portable copy
+# whose files lie beside it, and as an install puts it in place (build/<preset>/installed/quorvel),
+# whose files lie in the user's settings folder. The build tells them apart, not a test of which
+# folders can be written.
+function(quorvel_program target installed)
+    add_executable(${target}
+        src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/window_module.cpp)
+    target_link_libraries(${target} PRIVATE quorvel_runtime ${CMAKE_DL_LIBS})
+    target_compile_definitions(${target} PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
+        QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}"
+        QUORVEL_INSTALLED_COPY=${installed})
+    # Whatever builds the program builds its window too.
+    add_dependencies(${target} quorvel_window)
+    quorvel_warnings(${target})
+endfunction()
+quorvel_program(quorvel false)
+quorvel_program(quorvel_installed true)
+set_target_properties(quorvel_installed PROPERTIES
+    OUTPUT_NAME quorvel RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)
 
 # Writes the icon above into the Windows build's icon file (run by hand when the icon changes).
 add_executable(windows_icon EXCLUDE_FROM_ALL tools/windows_icon.cpp)
