@@ -46,6 +46,19 @@ quorvel_warnings(quorvel_qt)
 # own copy of the static libraries, all of it hidden but its entry.
 include(GNUInstallDirs)
 set(QUORVEL_WINDOW_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quorvel)
+# The build's identity, which the program and its module both carry, so that the program never calls
+# into a module of another version, configuration or source: the version, the build type and
+# sanitizers, and a digest of the sources as they stood when the build was configured.
+file(GLOB_RECURSE QUORVEL_ID_SOURCES ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+set(QUORVEL_ID_DIGESTS "")
+foreach(source IN LISTS QUORVEL_ID_SOURCES)
+    file(SHA256 ${source} digest)
+    string(APPEND QUORVEL_ID_DIGESTS ${digest})
+endforeach()
+string(SHA256 QUORVEL_ID_DIGEST "${QUORVEL_ID_DIGESTS}")
+string(SUBSTRING ${QUORVEL_ID_DIGEST} 0 16 QUORVEL_ID_DIGEST)
+set(QUORVEL_BUILD_ID
+    "${PROJECT_VERSION}-${CMAKE_BUILD_TYPE}-${QUORVEL_SANITIZE}-${QUORVEL_ID_DIGEST}")
 file(RELATIVE_PATH QUORVEL_WINDOW_MODULE_FROM_BIN
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${QUORVEL_WINDOW_MODULE_DIR})
 add_library(quorvel_window MODULE src/app/linux/window_main.cpp)
@@ -53,6 +66,7 @@ set_target_properties(quorvel_window PROPERTIES
     PREFIX "" OUTPUT_NAME quorvel-window CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(quorvel_window PRIVATE quorvel_qt)
 target_link_options(quorvel_window PRIVATE "LINKER:--exclude-libs,ALL")
+target_compile_definitions(quorvel_window PRIVATE QUORVEL_BUILD_ID="${QUORVEL_BUILD_ID}")
 quorvel_warnings(quorvel_window)
 
 # The program, built twice from the same sources: as the build folder keeps it, a portable copy
@@ -65,7 +79,7 @@ function(quorvel_program target installed)
     target_link_libraries(${target} PRIVATE quorvel_runtime ${CMAKE_DL_LIBS})
     target_compile_definitions(${target} PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
         QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}"
-        QUORVEL_INSTALLED_COPY=${installed})
+        QUORVEL_INSTALLED_COPY=${installed} QUORVEL_BUILD_ID="${QUORVEL_BUILD_ID}")
     # Whatever builds the program builds its window too.
     add_dependencies(${target} quorvel_window)
     quorvel_warnings(${target})

@@ -10,23 +10,41 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kFieldSeparator[] = "|";
 }  // namespace
 
-// A file that is already there and may be rewritten stays where it is, even in a folder that takes
-// no new files: moving it would hide every account it holds.
-Text accountFolder(const Text& programFolder) {
-    if (mayCreateFilesIn(programFolder) ||
-        mayRewrite(programFolder + kPathSeparator + kAccountFileName)) {
-        return programFolder;
+namespace {
+ProgramCopy thisCopy = ProgramCopy::Portable;
+}  // namespace
+
+FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy) {
+    if (copy == ProgramCopy::Portable) {
+        return {programFolder, true};
     }
     const Text settings = userConfigFolder();
-    return settings.empty() ? programFolder : settings;
+    return {settings, makeOwnFolder(settings)};
 }
 
-Text accountFolder() {
-    return accountFolder(runDirectory());
+void setProgramCopy(ProgramCopy copy) {
+    thisCopy = copy;
+}
+
+ProgramCopy programCopy() {
+    return thisCopy;
+}
+
+FilesFolder filesFolder() {
+    return filesFolderFor(runDirectory(), thisCopy);
+}
+
+Text accountFileIn(const FilesFolder& files) {
+    return files.folder.empty() ? Text() : files.folder + kPathSeparator + kAccountFileName;
 }
 
 Text accountFilePath() {
-    return accountFolder() + kPathSeparator + kAccountFileName;
+    return accountFileIn(filesFolder());
+}
+
+Text unusableFolderMessage(const FilesFolder& files) {
+    return files.folder.empty() ? Text("无法保存帐号: 没有用户主目录")
+                                : "无法保存帐号: " + files.folder + " (无法创建或写入这个文件夹)";
 }
 
 std::vector<Text> splitText(const Text& text, const Text& delimiter) {

@@ -13,13 +13,36 @@ namespace quorvel {
 
 inline constexpr char kAccountFileName[] = "peizhi.ini";
 
-// The folder of the account file (and of the other files kept beside it): the program's own
-// folder, as long as the file can be saved there; otherwise the user's settings folder.
-Text accountFolder(const Text& programFolder);
-// accountFolder of runDirectory.
-Text accountFolder();
-// accountFolder, a separator, and the file name.
+// Which copy of the program runs, as the build made it: a portable copy (a build folder, a folder
+// the user unpacked it into) or the copy that an install put in place.
+enum class ProgramCopy { Portable, Installed };
+
+// The folder of the account file and of the other files kept beside it.
+struct FilesFolder {
+    Text folder;
+    // False when the files cannot be kept there: the settings folder of an installed copy could
+    // not be made or written, or there is no home folder to put it in (then `folder` is empty).
+    bool usable = false;
+};
+
+// A portable copy keeps its files beside itself. An installed one keeps them in the user's
+// settings folder, made for its owner when missing, and never in the program's folder, whoever
+// runs it: that folder belongs to the package manager.
+FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy);
+
+// The copy that this process is; the entry sets it once at start, before any file is used.
+void setProgramCopy(ProgramCopy copy);
+ProgramCopy programCopy();
+
+// filesFolderFor of runDirectory and this copy.
+FilesFolder filesFolder();
+// The account file in the folder; empty when the folder is not known at all.
+Text accountFileIn(const FilesFolder& files);
+// accountFileIn(filesFolder()).
 Text accountFilePath();
+
+// What a user is told when the files cannot be kept: the folder and why.
+Text unusableFolderMessage(const FilesFolder& files);
 
 // Cuts text at every delimiter, stepping over two-byte characters. An empty text gives no segment;
 // a final delimiter gives no empty last segment; adjacent delimiters give an empty one.

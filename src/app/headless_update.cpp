@@ -2,6 +2,7 @@
 // file and the exit code.
 #include "app/headless_update.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -167,6 +168,11 @@ bool wasOffline(const std::vector<PlannedAccount>& accounts,
 
 int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& output,
               const std::stop_token& stop) {
+    // Without a place for its records every later run would send every account again.
+    if (!settings.filesProblem.empty()) {
+        output.printError(settings.filesProblem);
+        return kExitFailure;
+    }
     HeadlessAccountList file;
     // Read only: this run never writes peizhi.ini, so a window open meanwhile loses nothing.
     if (!loadAccounts(file, settings.accountFile)) {
@@ -229,9 +235,24 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
 
 }  // namespace
 
+namespace {
+
+// The program's own options; any other argument is the window's toolkit's (-platform, -style, a
+// session manager's -session), unless it looks like one of ours misspelt.
+bool isOwnOption(const Text& argument) {
+    return argument == "--update" || argument == "--force" || argument == "--help" ||
+           argument == "-h" || argument == "--version";
+}
+
+}  // namespace
+
 HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments) {
-    if (arguments.empty()) {
-        return HeadlessCommand::Window;
+    const bool anyOwn = std::any_of(arguments.begin(), arguments.end(), isOwnOption);
+    if (!anyOwn) {
+        const bool unknownLongOption =
+            std::any_of(arguments.begin(), arguments.end(),
+                        [](const Text& argument) { return argument.starts_with("--"); });
+        return unknownLongOption ? HeadlessCommand::UsageError : HeadlessCommand::Window;
     }
     if (arguments.size() == 1) {
         if (arguments[0] == "--update") {
@@ -248,14 +269,21 @@ HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments) {
                                   (arguments[0] == "--force" && arguments[1] == "--update"))) {
         return HeadlessCommand::ForceUpdate;
     }
+    // One of ours with anything else: refused whole, so that nothing runs half understood.
     return HeadlessCommand::UsageError;
 }
 
-HeadlessSettings programSettings(const Text& version) {
+HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
     HeadlessSettings settings;
-    settings.accountFile = accountFilePath();
-    settings.stateFile = stateFilePathFor(settings.accountFile);
     settings.version = version;
+    if (command == HeadlessCommand::Update || command == HeadlessCommand::ForceUpdate) {
+        const FilesFolder files = filesFolder();
+        settings.accountFile = accountFileIn(files);
+        settings.stateFile = stateFilePathFor(settings.accountFile);
+        if (!files.usable) {
+            settings.filesProblem = unusableFolderMessage(files);
+        }
+    }
     return settings;
 }
 
@@ -272,10 +300,10 @@ int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, Headl
             return runUpdate(true, settings, output, stop);
         case HeadlessCommand::Help:
             printLines(kUsage, &HeadlessOutput::printLine, output);
-            return kExitSuccess;
+            return output.lostALine() ? kExitFailure : kExitSuccess;
         case HeadlessCommand::Version:
             output.printLine("quorvel " + settings.version);
-            return kExitSuccess;
+            return output.lostALine() ? kExitFailure : kExitSuccess;
         case HeadlessCommand::Window:
         case HeadlessCommand::UsageError:
             break;

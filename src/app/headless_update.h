@@ -21,11 +21,16 @@ class HeadlessOutput {
     virtual void printLine(const Text& line) = 0;
     // One line of the standard error, without its line end.
     virtual void printError(const Text& line) = 0;
+    // Whether a line could not be written: for --help and --version, whose text is all they do.
+    // An update run's exit code tells the accounts' outcome, whatever became of its lines.
+    virtual bool lostALine() const { return false; }
 };
 
 enum class HeadlessCommand { Window, Update, ForceUpdate, Help, Version, UsageError };
 
-// The command that the arguments after the program's name ask for; none at all is the window.
+// The command that the arguments after the program's name ask for. Without any of the program's
+// own options it is the window, whose toolkit takes the arguments (-platform, -style, -session),
+// unless one of them is an unknown "--" option, a usage error like any mix of ours with others.
 HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments);
 
 inline constexpr int kExitSuccess = 0;
@@ -35,15 +40,18 @@ inline constexpr int kExitUsageError = 2;
 struct HeadlessSettings {
     Text accountFile;
     Text stateFile;
+    // Why the files cannot be kept (see unusableFolderMessage); empty when they can.
+    Text filesProblem;
     DdnsEndpoints endpoints;
     Text version;  // as "--version" shows it, and the requests' User-Agent names it
     // The time in seconds since 1970-01-01 UTC; the system's clock when empty.
     std::function<std::int64_t()> clock;
 };
 
-// The program's own settings: the account file where the window keeps it, the state file beside
-// it, the provider's endpoints.
-HeadlessSettings programSettings(const Text& version);
+// The program's own settings for the command: the account file where the window keeps it, the
+// state file beside it, the provider's endpoints. Only an update looks for (and makes) the folder
+// of the files: --help and --version touch no file.
+HeadlessSettings programSettings(HeadlessCommand command, const Text& version);
 
 // How the run introduces itself to the provider: "Quorvel/<version>", as the provider asks.
 Text headlessUserAgent(const Text& version);

@@ -24,9 +24,12 @@ bool setCurrentDirectory(const Text& directory);
 bool mayCreateFilesIn(const Text& folder);
 // Whether the file exists and writeWholeFile would replace it.
 bool mayRewrite(const Text& path);
-// The folder for the program's files among the user's settings, created for its owner only when
-// missing; empty where the platform keeps them beside the program or none can be made.
+// The folder for the program's files among the user's settings; empty where the platform keeps
+// them beside the program, or where no home folder is known. Nothing is made.
 Text userConfigFolder();
+// Makes the folder, and any missing folder above it, for their owner only; true when it is there
+// and may take the program's files.
+bool makeOwnFolder(const Text& folder);
 
 // What a read found: the bytes, and whether they are all the file holds.
 struct FileContent {

@@ -4,11 +4,17 @@
 #include "accounts/account_file.h"
 #include "ddns/public_address.h"
 #include "ddns/update_run.h"
+#include "platform/message_box.h"
 
 namespace quorvel {
 
 void onMainWindowCreated(MainWindowControls& window) {
-    window.accountFileMayBeReplaced = loadAccounts(*window.accountList(), window.accountFile());
+    const bool loaded =
+        !window.accountFile().empty() && loadAccounts(*window.accountList(), window.accountFile());
+    window.accountFileMayBeReplaced = loaded && window.filesProblem.empty();
+    if (!window.filesProblem.empty()) {
+        showMessageBox(window.filesProblem, "", MessageIcon::Error);
+    }
     lookUpPublicIp(window.endpoints());
 }
 

@@ -26,9 +26,13 @@ class MainWindowControls {
     // file holds accounts that the list lacks, so it is neither replaced nor deleted while the
     // program runs.
     bool accountFileMayBeReplaced = true;
+    // Set by the window: why the accounts cannot be saved at all (an installed copy whose
+    // settings folder cannot be made or written); empty when they can.
+    Text filesProblem;
 };
 
 // All controls exist, the window is not yet visible: load the accounts, then look up the address.
+// Where the accounts cannot be saved, a box says so first, and nothing is written this session.
 void onMainWindowCreated(MainWindowControls& window);
 // The window is closing and its controls still exist: save the accounts.
 void onMainWindowWillBeDestroyed(MainWindowControls& window);

@@ -6,8 +6,15 @@
 namespace quorvel {
 
 MainWindowCore::MainWindowCore(Text accountFile, DdnsEndpoints endpoints)
-    : accountFile_(accountFile.empty() ? accountFilePath() : std::move(accountFile)),
-      endpoints_(std::move(endpoints)) {}
+    : accountFile_(std::move(accountFile)), endpoints_(std::move(endpoints)) {
+    if (accountFile_.empty()) {
+        const FilesFolder files = filesFolder();
+        accountFile_ = accountFileIn(files);
+        if (!files.usable) {
+            filesProblem = unusableFolderMessage(files);
+        }
+    }
+}
 
 void MainWindowCore::runCreatedEvent() {
     onMainWindowCreated(*this);

@@ -20,7 +20,7 @@ class MainWindowCore : public MainWindowControls {
     void runCreatedEvent();
 
   protected:
-    // The account file defaults to peizhi.ini beside the executable, the endpoints to the
+    // The account file defaults to peizhi.ini in this copy's files folder, the endpoints to the
     // provider's.
     MainWindowCore(Text accountFile, DdnsEndpoints endpoints);
 

@@ -228,18 +228,18 @@ TEST_F(HeadlessUpdate, AStopEndsTheRequestInFlightAndSavesWhatFinished) {
     EXPECT_EQ(state[0].kind, RecordKind::Held);
 }
 
-TEST_F(HeadlessUpdate, AnyOtherArgumentIsAUsageErrorThatSendsNothing) {
+TEST_F(HeadlessUpdate, AnUnknownLongOptionOrOursMixedWithOthersIsAUsageErrorThatSendsNothing) {
     const std::vector<std::vector<Text>> cases = {
         {"--updat"},
         {"--force"},
-        {"update"},
         {"--update", "--update"},
-        {"-u"},
         {"--update", "extra"},
+        {"--update", "-platform", "offscreen"},
         {"--help", "--version"},
-        {""},
         {"--update", "--force", "--force"},
-        {"\xD5\xC5\xC8\xFD"},
+        {"--", "--update"},
+        {"-platform", "offscreen", "--bogus"},
+        {"--\xD5\xC5\xC8\xFD"},
     };
     for (const std::vector<Text>& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
@@ -250,8 +250,25 @@ TEST_F(HeadlessUpdate, AnyOtherArgumentIsAUsageErrorThatSendsNothing) {
         ASSERT_GE(output_.errors.size(), 2u);
         EXPECT_TRUE(output_.errors[1].starts_with("用法: quorvel")) << output_.errors[1];
     }
-    EXPECT_EQ(parseHeadlessArguments({}), HeadlessCommand::Window);
     EXPECT_FALSE(std::filesystem::exists(stateFile()));
+}
+
+// The toolkit's own options and a session manager's restore reach the window.
+TEST_F(HeadlessUpdate, ArgumentsThatAreNoneOfOursOpenTheWindow) {
+    const std::vector<std::vector<Text>> cases = {
+        {},
+        {"-platform", "offscreen"},
+        {"-style", "fusion"},
+        {"-session", "10d7c8e2b1a4000170981530600000010480039"},
+        {"-u"},
+        {"update"},
+        {""},
+        {"\xD5\xC5\xC8\xFD"},
+    };
+    for (const std::vector<Text>& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        EXPECT_EQ(parseHeadlessArguments(arguments), HeadlessCommand::Window);
+    }
 }
 
 TEST_F(HeadlessUpdate, HelpNamesEveryCodeAndVersionPrintsTheVersion) {

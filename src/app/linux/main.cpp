@@ -3,6 +3,7 @@
 #include <csignal>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "app/headless_update.h"
 #include "app/linux/terminal_output.h"
 #include "app/linux/window_module.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     // Before anything is opened: a stream closed by the launcher ("quorvel --update >&-") would
     // otherwise lend its number to peizhi.ini, the state file or a socket, and take our lines.
     quorvel::openMissingStandardStreams();
+    // Where this copy keeps its files is the build's decision: see quorvel_program in the build.
+    const bool installedCopy = QUORVEL_INSTALLED_COPY;
+    quorvel::setProgramCopy(installedCopy ? quorvel::ProgramCopy::Installed
+                                          : quorvel::ProgramCopy::Portable);
     const quorvel::HeadlessCommand command =
         quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
     if (command != quorvel::HeadlessCommand::Window) {
@@ -23,10 +28,10 @@ int main(int argc, char** argv) {
         // A kill stops the run, which saves what finished; the process then ends as killed.
         quorvel::TerminationWatch kills;
         quorvel::TerminalOutput output;
-        const int code = quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION),
-                                              output, kills.stopToken());
+        const int code = quorvel::runHeadless(
+            command, quorvel::programSettings(command, QUORVEL_VERSION), output, kills.stopToken());
         kills.endAsKilledIfSignalled();
         return quorvel::finishProgram(code);
     }
-    return quorvel::runWindowModule(argc, argv);
+    return quorvel::runWindowModule(argc, argv, installedCopy);
 }

@@ -10,20 +10,22 @@ namespace quorvel {
 
 namespace {
 
-void writeLine(std::FILE* stream, const Text& line) {
+// False when the line did not reach the stream's file: a full disk, a reader that has gone.
+bool writeLine(std::FILE* stream, const Text& line) {
     const std::string converted = textToUtf8(line) + "\n";
-    std::fwrite(converted.data(), 1, converted.size(), stream);
-    std::fflush(stream);
+    const bool written =
+        std::fwrite(converted.data(), 1, converted.size(), stream) == converted.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
 
 void TerminalOutput::printLine(const Text& line) {
-    writeLine(stdout, line);
+    lost_ = !writeLine(stdout, line) || lost_;
 }
 
 void TerminalOutput::printError(const Text& line) {
-    writeLine(stderr, line);
+    lost_ = !writeLine(stderr, line) || lost_;
 }
 
 }  // namespace quorvel

@@ -9,6 +9,10 @@ class TerminalOutput final : public HeadlessOutput {
   public:
     void printLine(const Text& line) override;
     void printError(const Text& line) override;
+    bool lostALine() const override { return lost_; }
+
+  private:
+    bool lost_ = false;
 };
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "accounts/account_file.h"
 #include "app/linux/window_module.h"
 #include "app/program.h"
 #include "platform/linux/encoding.h"
@@ -31,8 +32,16 @@ void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, con
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc, char** argv) {
+// The build this module belongs to; the program loads only a module of its own build.
+extern "C" __attribute__((visibility("default"))) const char quorvelWindowBuildId[] =
+    QUORVEL_BUILD_ID;
+
+extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc, char** argv,
+                                                                       int installedCopy) {
     static_assert(std::is_same_v<decltype(&quorvelRunWindow), quorvel::WindowEntry>);
+    // The module keeps a state of its own: it learns which copy of the program it serves.
+    quorvel::setProgramCopy(installedCopy != 0 ? quorvel::ProgramCopy::Installed
+                                               : quorvel::ProgramCopy::Portable);
     // The module has a state of its own; its handler takes over from the executable's.
     quorvel::handleTerminationSignals();
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);

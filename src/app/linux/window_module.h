@@ -4,14 +4,20 @@
 
 namespace quorvel {
 
-// The module's entry: the whole window program, from the Qt application to the shutdown; returns
-// the exit code.
-using WindowEntry = int (*)(int argc, char** argv);
+// The module's entry: the whole window program, from the Qt application to the shutdown, for the
+// copy of the program that loaded it (installedCopy: 1 for an installed one, 0 for a portable
+// one); returns the exit code.
+using WindowEntry = int (*)(int argc, char** argv, int installedCopy);
 inline constexpr char kWindowEntryName[] = "quorvelRunWindow";
 inline constexpr char kWindowModuleName[] = "quorvel-window.so";
+// The module's build, which must be the program's own: an entry of another build may take other
+// arguments, so it is never called.
+inline constexpr char kWindowBuildIdName[] = "quorvelWindowBuildId";
 
-// Loads the module and runs the window. A module that cannot be loaded is the window's failure to
-// load: reported on standard error, and the program ends with exit code -1.
-int runWindowModule(int argc, char** argv);
+// Loads the module and runs the window. A module that is missing, cannot be loaded or is of
+// another build is reported where a user who started the program from a menu sees it (a desktop
+// notification or a small window, when the tools for them are there) and on standard error; the
+// program then ends with exit code 1.
+int runWindowModule(int argc, char** argv, bool installedCopy);
 
 }  // namespace quorvel

@@ -87,29 +87,30 @@ ConsoleOutput::~ConsoleOutput() {
 }
 
 void ConsoleOutput::printLine(const Text& line) {
-    write(out_, line);
+    lost_ = !write(out_, line) || lost_;
 }
 
 void ConsoleOutput::printError(const Text& line) {
-    write(err_, line);
+    lost_ = !write(err_, line) || lost_;
 }
 
 // A write that fails (a pipe whose reader has gone) loses only that line: the run goes on, and
 // its exit code still tells the outcome.
-void ConsoleOutput::write(const Stream& stream, const Text& line) const {
+bool ConsoleOutput::write(const Stream& stream, const Text& line) const {
     if (stream.handle == nullptr) {
-        return;
+        return true;  // handed nothing and no console to show it: nowhere to lose it
     }
+    DWORD written = 0;
     if (stream.console) {
         const std::wstring wide = gbkToUtf16(line + kLineEnd);
-        DWORD written = 0;
-        ::WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                        nullptr);
-        return;
+        return ::WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()),
+                               &written, nullptr) &&
+               written == wide.size();
     }
     const std::string bytes = gbkToCodePage(line + kLineEnd, codePage_);
-    DWORD written = 0;
-    ::WriteFile(stream.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return ::WriteFile(stream.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size();
 }
 
 }  // namespace quorvel

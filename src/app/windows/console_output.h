@@ -19,6 +19,7 @@ class ConsoleOutput final : public HeadlessOutput {
 
     void printLine(const Text& line) override;
     void printError(const Text& line) override;
+    bool lostALine() const override { return lost_; }
 
   private:
     struct Stream {
@@ -26,12 +27,14 @@ class ConsoleOutput final : public HeadlessOutput {
         bool console = false;     // a console takes UTF-16, a file or pipe bytes
     };
 
-    void write(const Stream& stream, const Text& line) const;
+    // False when the line was handed somewhere and did not get there.
+    bool write(const Stream& stream, const Text& line) const;
 
     Stream out_;
     Stream err_;
     HANDLE consoleOutput_ = INVALID_HANDLE_VALUE;  // opened here, closed here
     UINT codePage_ = CP_ACP;                       // of the bytes to a file or pipe
+    bool lost_ = false;
 };
 
 }  // namespace quorvel

@@ -32,8 +32,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         quorvel::ConsoleOutput output;
         // After the console is attached: its Ctrl+C stops the run, which saves what finished.
         const quorvel::ConsoleStop interruption;
-        const int code = quorvel::runHeadless(command, quorvel::programSettings(QUORVEL_VERSION),
-                                              output, interruption.stopToken());
+        const int code =
+            quorvel::runHeadless(command, quorvel::programSettings(command, QUORVEL_VERSION),
+                                 output, interruption.stopToken());
         interruption.endAsInterruptedIfStopped();
         return quorvel::finishProgram(code);
     }

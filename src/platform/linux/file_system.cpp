@@ -195,18 +195,6 @@ bool holdsInstalledPrograms(const Text& folder) {
     return false;
 }
 
-// Makes the folder and any missing folder above it for their owner only, as the XDG base
-// directories ask; true when the folder is there.
-bool makeOwnFolder(const Text& folder) {
-    for (std::size_t slash = folder.find('/', 1); slash != Text::npos;
-         slash = folder.find('/', slash + 1)) {
-        ::mkdir(folder.substr(0, slash).c_str(), S_IRWXU);  // one that is there already stays
-    }
-    ::mkdir(folder.c_str(), S_IRWXU);
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The base of the user's settings as the XDG base directories define it: $XDG_CONFIG_HOME, which
 // counts only as an absolute path, else .config in the home folder.
 Text configHome() {
@@ -282,8 +270,20 @@ bool mayRewrite(const Text& requestedPath) {
 
 Text userConfigFolder() {
     const Text base = configHome();
-    const Text folder = base + "/quorvel";
-    return !base.empty() && makeOwnFolder(folder) ? folder : Text();
+    return base.empty() ? Text() : base + "/quorvel";
+}
+
+// The folders above are made as the XDG base directories ask: for their owner only.
+bool makeOwnFolder(const Text& folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return false;
+    }
+    for (std::size_t slash = folder.find('/', 1); slash != Text::npos;
+         slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), S_IRWXU);  // one that is there already stays
+    }
+    ::mkdir(folder.c_str(), S_IRWXU);
+    return mayCreateFilesIn(folder);
 }
 
 FileContent readWholeFile(const Text& path) {

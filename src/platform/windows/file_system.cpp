@@ -139,6 +139,10 @@ Text userConfigFolder() {
     return {};
 }
 
+bool makeOwnFolder(const Text&) {
+    return false;  // no settings folder: see userConfigFolder
+}
+
 Text runDirectory() {
     Text path(MAX_PATH, '\0');
     for (;;) {

@@ -1,5 +1,5 @@
-// Where peizhi.ini lives on Linux: beside the program where it can be saved there, otherwise in
-// the user's settings folder. Real folders in a temporary folder, with the environment set.
+// Where peizhi.ini lives on Linux: beside a portable copy of the program, in the user's settings
+// folder for an installed one. Real folders in a temporary folder, with the environment set.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -55,70 +55,61 @@ class AccountFolderTest : public ::testing::Test {
     std::string settings = configHome + "/quorvel";
 };
 
-TEST_F(AccountFolderTest, AFolderTheProgramMayWriteKeepsTheFileAndCreatesNoSettingsFolder) {
+// A portable copy keeps its files beside itself wherever it is, and never makes a settings folder.
+TEST_F(AccountFolderTest, APortableCopyKeepsItsFilesBesideItself) {
     ScopedVariable config("XDG_CONFIG_HOME", configHome);
     const std::string program = dir.file("program");
     fs::create_directory(program);
-    EXPECT_EQ(accountFolder(program), program);
+    for (const std::string& folder : {program, closedFolder("closed"), std::string("/usr/bin")}) {
+        const FilesFolder files = filesFolderFor(folder, ProgramCopy::Portable);
+        EXPECT_EQ(files.folder, folder);
+        EXPECT_TRUE(files.usable);
+    }
     EXPECT_FALSE(fs::exists(configHome));
 }
 
-TEST_F(AccountFolderTest, AFolderThatTakesNoFilesLeadsToTheSettingsFolderMadeForItsOwnerOnly) {
-    ScopedVariable config("XDG_CONFIG_HOME", configHome);
-    EXPECT_EQ(accountFolder(closedFolder("program")), settings);
-    EXPECT_EQ(modeOf(settings), 0700u);
-    EXPECT_EQ(modeOf(configHome), 0700u);
-}
-
-TEST_F(AccountFolderTest, AnInstalledProgramsFolderIsNeverWrittenEvenByRoot) {
-    ScopedVariable config("XDG_CONFIG_HOME", configHome);
-    for (const char* folder : {"/usr/bin", "/usr/local/bin", "/opt/quorvel", "/bin"}) {
-        EXPECT_EQ(accountFolder(folder), settings) << folder;
-    }
-}
-
-TEST_F(AccountFolderTest, AFileThatCanBeRewrittenStaysBesideTheProgramInAClosedFolder) {
-    ScopedVariable config("XDG_CONFIG_HOME", configHome);
-    struct Case {
-        const char* name;
-        mode_t fileMode;
-        bool staysBeside;
-    };
-    const Case cases[] = {{"writable file", 0600, true}, {"read-only file", 0444, false}};
-    for (const Case& c : cases) {
-        const std::string program = dir.file(c.name);
-        fs::create_directory(program);
-        test::writeFileBytes(program + "/peizhi.ini", "u|p|d|\r\n");
-        ::chmod((program + "/peizhi.ini").c_str(), c.fileMode);
-        ::chmod(program.c_str(), 0555);
-        EXPECT_EQ(accountFolder(program), c.staysBeside ? program : settings) << c.name;
-    }
-}
-
-TEST_F(AccountFolderTest, TheSettingsBaseFollowsTheXdgRulesAndFallsBackToTheProgramFolder) {
+// An installed copy keeps them in the settings folder, made for its owner only, even where the
+// program's folder could take them, and never falls back into the program's folder.
+TEST_F(AccountFolderTest, AnInstalledCopyKeepsItsFilesInTheSettingsFolderOnly) {
     fs::create_directory(home);
     const std::string notAFolder = dir.file("file");
     test::writeFileBytes(notAFolder, "");
+    const std::string taken = dir.file("taken");  // its "quorvel" is a file
+    fs::create_directory(taken);
+    test::writeFileBytes(taken + "/quorvel", "");
+    const std::string writableProgram = dir.file("program");
+    fs::create_directory(writableProgram);
     struct Case {
         const char* name;
         std::optional<std::string> xdgConfigHome;
-        std::string home;
-        std::string expected;  // empty: the program's folder
+        std::optional<std::string> home;
+        std::string folder;
+        bool usable;
     };
     const Case cases[] = {
-        {"XDG_CONFIG_HOME", configHome, home, settings},
+        {"XDG_CONFIG_HOME", configHome, home, settings, true},
         {"XDG_CONFIG_HOME below missing folders", configHome + "/a/b", home,
-         configHome + "/a/b/quorvel"},
-        {"unset: .config in the home folder", std::nullopt, home, home + "/.config/quorvel"},
-        {"a relative path is ignored", "relative", home, home + "/.config/quorvel"},
-        {"no folder can be made: the program's folder", std::nullopt, notAFolder, ""},
+         configHome + "/a/b/quorvel", true},
+        {"unset: .config in the home folder", std::nullopt, home, home + "/.config/quorvel", true},
+        {"a relative path is ignored", "relative", home, home + "/.config/quorvel", true},
+        {"a file where the folder should be", notAFolder, home, notAFolder + "/quorvel", false},
+        {"a file of that name in the folder's place", taken, home, taken + "/quorvel", false},
     };
-    const std::string program = closedFolder("program");
     for (const Case& c : cases) {
         ScopedVariable config("XDG_CONFIG_HOME", c.xdgConfigHome);
         ScopedVariable homeVariable("HOME", c.home);
-        EXPECT_EQ(accountFolder(program), c.expected.empty() ? program : c.expected) << c.name;
+        for (const std::string& program : {writableProgram, std::string("/usr/bin")}) {
+            const FilesFolder files = filesFolderFor(program, ProgramCopy::Installed);
+            EXPECT_EQ(files.folder, c.folder) << c.name << ", " << program;
+            EXPECT_EQ(files.usable, c.usable) << c.name << ", " << program;
+            if (c.usable) {
+                EXPECT_EQ(modeOf(c.folder), 0700u) << c.name;
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(writableProgram)) << c.name;
     }
+    EXPECT_EQ(unusableFolderMessage({notAFolder + "/quorvel", false}),
+              "无法保存帐号: " + notAFolder + "/quorvel (无法创建或写入这个文件夹)");
 }
 
 }  // namespace

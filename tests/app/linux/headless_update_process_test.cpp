@@ -3,6 +3,7 @@
 // endpoint; its lines, exit code, state file, and its end when killed.
 #include <sys/stat.h>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -55,11 +56,12 @@ class HeadlessProcess : public ::testing::Test {
     std::unique_ptr<Child> start(const std::vector<std::string>& arguments, bool withNetwork) {
         installation_.arguments = arguments;
         before_ = proxy_.requests().size();
-        return installation_.start(
-            std::nullopt,
-            withNetwork
-                ? std::vector<std::string>{"http_proxy=http://" + proxy_.hostPort(), "no_proxy="}
-                : std::vector<std::string>{});
+        std::vector<std::string> environment = environment_;
+        if (withNetwork) {
+            environment.push_back("http_proxy=http://" + proxy_.hostPort());
+            environment.push_back("no_proxy=");
+        }
+        return installation_.start(std::nullopt, environment);
     }
 
     // Runs the program to its end with the arguments: through the proxy, or with no network.
@@ -94,6 +96,7 @@ class HeadlessProcess : public ::testing::Test {
     LoopbackHttpServer proxy_;
     std::size_t before_ = 0;
     std::vector<std::string> requests_;
+    std::vector<std::string> environment_;  // set for every run besides the proxy
 };
 
 const std::string kEcho = "GET http://ip.3322.net/";
@@ -287,8 +290,11 @@ TEST_F(HeadlessProcess, VersionHelpAndUsageErrorsNeedNoDisplay) {
     EXPECT_TRUE(help.out.starts_with(u8(u8"用法: quorvel"))) << help.out;
     EXPECT_NE(help.out.find("--update"), std::string::npos) << help.out;
 
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--force"}, {"--update", "now"}, {"-platform", "offscreen"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--bogus"},
+                                               {"--force"},
+                                               {"--update", "now"},
+                                               {"-platform", "offscreen", "--bogus"}}) {
         Outcome usage = run(arguments);
         EXPECT_TRUE(exitedWith(usage.status, 2)) << describe(usage.status) << usage.err;
         EXPECT_EQ(usage.out, "");
@@ -296,6 +302,56 @@ TEST_F(HeadlessProcess, VersionHelpAndUsageErrorsNeedNoDisplay) {
     }
     EXPECT_TRUE(requests_.empty());
     EXPECT_FALSE(std::filesystem::exists(stateFile()));
+}
+
+// The installed copy keeps its accounts and records in the user's settings folder, never beside
+// itself, whoever runs it (these tests run as root in CI); where that folder cannot be made it
+// says so and sends nothing.
+TEST_F(HeadlessProcess, TheInstalledCopyKeepsItsFilesInTheSettingsFolderOnly) {
+    installation_.becomeInstalledCopy();
+    const std::string settings = installation_.dir().file("config") + "/quorvel";
+    environment_ = {"XDG_CONFIG_HOME=" + installation_.dir().file("config")};
+    std::filesystem::create_directories(settings);
+    writeFileBytes(settings + "/peizhi.ini", "li|pw2|office.example.org|\r\n");
+    const std::vector<std::string> beside = {"peizhi.ini", "quorvel", "quorvel-window.so"};
+
+    Outcome installed = run({"--update"});
+    ASSERT_TRUE(exitedWith(installed.status, 0)) << describe(installed.status) << installed.err;
+    EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kOffice}));
+    EXPECT_TRUE(readFileBytes(settings + "/quorvel-state.txt").starts_with("quorvel-state 2\n"));
+    EXPECT_FALSE(std::filesystem::exists(stateFile()));
+
+    const std::string blocked = installation_.dir().file("blocked");
+    writeFileBytes(blocked, "");  // a file where the settings base should be a folder
+    environment_ = {"XDG_CONFIG_HOME=" + blocked};
+    Outcome unusable = run({"--update"});
+    EXPECT_TRUE(exitedWith(unusable.status, 1)) << describe(unusable.status) << unusable.err;
+    EXPECT_TRUE(requests_.empty());
+    EXPECT_EQ(unusable.err,
+              u8(u8"无法保存帐号: ") + blocked + u8(u8"/quorvel (无法创建或写入这个文件夹)\n"));
+    EXPECT_FALSE(std::filesystem::exists(stateFile()));
+}
+
+// --version and --help only print: they make no folder, and a text that cannot be written is a
+// failure, since printing it is all they do.
+TEST_F(HeadlessProcess, VersionAndHelpTouchNoFileAndFailWhenTheirTextIsLost) {
+    installation_.becomeInstalledCopy();
+    const std::string config = installation_.dir().file("config");
+    environment_ = {"XDG_CONFIG_HOME=" + config};
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const char* option : {"--version", "--help"}) {
+        SCOPED_TRACE(option);
+        installation_.stdoutFd = -1;
+        Outcome printed = run({option});
+        EXPECT_TRUE(exitedWith(printed.status, 0)) << describe(printed.status) << printed.err;
+        installation_.stdoutFd = full;
+        Outcome lost = run({option});
+        EXPECT_TRUE(exitedWith(lost.status, 1)) << describe(lost.status) << lost.err;
+        EXPECT_FALSE(std::filesystem::exists(config));
+    }
+    installation_.stdoutFd = -1;
+    ::close(full);
 }
 
 }  // namespace

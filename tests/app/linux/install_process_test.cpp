@@ -1,6 +1,6 @@
-// The program as a system install places it: a copy in a folder that its user may not write keeps
-// its account file among the user's settings, where it can be saved; a copy in a folder of the
-// user's own keeps it beside itself.
+// The program as an install places it and as a user copies it: the installed copy keeps its
+// account file among the user's settings, wherever it lies; a portable copy keeps it beside
+// itself. Run as another user, so that folder permissions apply.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -52,8 +52,10 @@ class InstallProcessTest : public QuorvelWindowTest {
     const std::string savedAccount = "neu|pw4|new.example.org|\r\n";
 };
 
-// The program's folder stays root's with mode 0755, as /usr/bin is.
-TEST_F(InstallProcessTest, ACopyInAFolderTheUserMayNotWriteSavesIntoTheUsersSettingsFolder) {
+// The program's folder stays root's with mode 0755, as /usr/bin is; the same holds in a folder of
+// the user's own.
+TEST_F(InstallProcessTest, TheInstalledCopySavesIntoTheUsersSettingsFolder) {
+    installation_.becomeInstalledCopy();
     ASSERT_NO_FATAL_FAILURE(addOneAccountAndClose());
     EXPECT_EQ(readFileBytes(settings + "/peizhi.ini"), savedAccount);
     struct stat info {};
@@ -63,8 +65,8 @@ TEST_F(InstallProcessTest, ACopyInAFolderTheUserMayNotWriteSavesIntoTheUsersSett
     EXPECT_FALSE(fs::exists(installation_.accountFile()));
 }
 
-// A copy in a folder of the user's own, as on a USB stick, keeps the file beside itself.
-TEST_F(InstallProcessTest, ACopyInAFolderOfTheUsersOwnSavesBesideItself) {
+// A portable copy in a folder of the user's own, as on a USB stick, keeps the file beside itself.
+TEST_F(InstallProcessTest, APortableCopySavesBesideItself) {
     ASSERT_EQ(::chown(installation_.dir().path().c_str(), kNobody, kNobody), 0);
     ASSERT_NO_FATAL_FAILURE(addOneAccountAndClose());
     EXPECT_EQ(accountFileBytes(), savedAccount);

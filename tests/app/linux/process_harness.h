@@ -287,9 +287,16 @@ inline const std::string& leakSuppressionsFile() {
 // the folder's.
 class Installation {
   public:
+    // A portable copy, as the build folder keeps it.
     Installation() {
         std::filesystem::copy_file(QUORVEL_EXECUTABLE, program());
         std::filesystem::copy_file(QUORVEL_WINDOW_MODULE, windowModule());
+    }
+    // From now on the program is the copy that an install puts in place, which keeps its files in
+    // the user's settings folder.
+    void becomeInstalledCopy() const {
+        std::filesystem::copy_file(QUORVEL_INSTALLED_EXECUTABLE, program(),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     std::string program() const { return dir_.file("quorvel"); }
     std::string windowModule() const { return dir_.file("quorvel-window.so"); }

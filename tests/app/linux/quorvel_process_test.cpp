@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include "app/linux/process_harness.h"
 
 namespace quorvel::test {
@@ -180,23 +182,52 @@ TEST(QuorvelProcess, WithoutADisplayItReportsTheFatalErrorAndEndsWith255) {
     EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
 }
 
-// The executable copied without the module that holds its window: the window cannot load, which
-// is reported as such, even with a display, and the file stays as it was.
-TEST(QuorvelProcess, WithoutItsWindowModuleItReportsTheFatalErrorAndEndsWith255) {
-    Installation installation;
-    writeFileBytes(installation.accountFile(), kCraftedFile);
-    std::filesystem::remove(installation.windowModule());
-    VirtualDisplay display(installation.dir());
-    ASSERT_FALSE(display.name().empty());
+// The executable copied without the module that holds its window, or beside a module of another
+// build: nothing can open, and a user who started it from a menu is told why, through the
+// desktop's notification tool (here a stand-in that notes what it was asked to show). The file
+// stays as it was.
+TEST(QuorvelProcess, WithoutItsOwnWindowModuleItSaysWhyAndEndsWithOne) {
+    const struct {
+        const char* name;
+        std::optional<std::string> module;  // put beside the program instead of its own
+        std::string reason;
+    } cases[] = {
+        {"missing", std::nullopt, "quorvel-window.so"},
+        {"of another build", QUORVEL_FOREIGN_WINDOW_MODULE,
+         u8(u8"不是这个程序同一次构建的窗口模块")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installation;
+        writeFileBytes(installation.accountFile(), kCraftedFile);
+        std::filesystem::remove(installation.windowModule());
+        if (c.module) {
+            std::filesystem::copy_file(*c.module, installation.windowModule());
+        }
+        const std::string tools = installation.dir().file("tools");
+        std::filesystem::create_directory(tools);
+        const std::string shown = installation.dir().file("shown.txt");
+        writeFileBytes(tools + "/notify-send",
+                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shown + "\n");
+        std::filesystem::permissions(tools + "/notify-send", std::filesystem::perms::owner_all);
+        VirtualDisplay display(installation.dir());
+        ASSERT_FALSE(display.name().empty());
 
-    const auto program = installation.start(display.name());
-    const auto status = program->waitForExit();
+        const std::string path = std::getenv("PATH");
+        ::setenv("PATH", (tools + ":" + path).c_str(), 1);  // the child's environment is ours
+        const auto program = installation.start(display.name());
+        ::setenv("PATH", path.c_str(), 1);
+        const auto status = program->waitForExit();
 
-    EXPECT_TRUE(exitedWith(status, 255)) << describe(status) << "\n" << installation.errors();
-    const std::string errors = installation.errors();
-    EXPECT_NE(errors.find(u8(u8"错误信息：载入启动窗口失败")), std::string::npos) << errors;
-    EXPECT_NE(errors.find("quorvel-window.so"), std::string::npos) << errors;
-    EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
+        EXPECT_TRUE(exitedWith(status, 1)) << describe(status) << "\n" << installation.errors();
+        const std::string errors = installation.errors();
+        EXPECT_NE(errors.find(u8(u8"错误信息：载入启动窗口失败")), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        const std::string notice = readFileBytes(shown);
+        EXPECT_NE(notice.find(u8(u8"载入启动窗口失败")), std::string::npos) << notice;
+        EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+        EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
+    }
 }
 
 }  // namespace

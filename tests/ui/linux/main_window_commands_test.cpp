@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "accounts/account_file.h"
 #include "app/public_ip.h"
 #include "ddns/ddns_test_support.h"
 #include "platform/connectivity.h"
+#include "platform/file_system.h"
 #include "platform/linux/gbk.h"
 #include "platform/message_box.h"
 #include "support/box_recorder.h"
@@ -149,6 +153,38 @@ TEST_F(MainWindowCommandsTest, OneClickUpdateWritesEachRowsVerdictIntoItsStatus)
         "wildcard=OFF "));
     EXPECT_TRUE(requests[before + 2].starts_with(
         "GET /dyndns/update?system=dyndns&hostname=refused.example.net&myip=&wildcard=OFF "));
+}
+
+// An installed copy whose settings folder cannot be made (a file stands in its place) says so
+// before the window shows, works for the session, and writes nothing anywhere at the close.
+TEST(MainWindowFiles, AnInstalledCopyThatCannotKeepItsFilesSaysSoAndSavesNothing) {
+    test::TempDir dir;
+    const std::string blocked = dir.file("blocked");
+    test::writeFileBytes(blocked, "");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", blocked);
+    const std::string besideTheTests = runDirectory() + "/peizhi.ini";
+    ASSERT_FALSE(std::filesystem::exists(besideTheTests));
+    setProgramCopy(ProgramCopy::Installed);
+    test::BoxRecorder recorder;
+    test::RefusedPort offline;
+    {
+        MainWindow window({}, test::refusedEndpoints(offline));
+        window.runCreatedEvent();
+        ASSERT_FALSE(recorder.boxes.empty());
+        EXPECT_EQ(recorder.boxes[0].text,
+                  "无法保存帐号: " + blocked + "/quorvel (无法创建或写入这个文件夹)");
+        EXPECT_EQ(recorder.boxes[0].icon, MessageIcon::Error);
+        window.accountList()->insertRow("u");
+        window.showCentred();
+        window.close();
+    }
+    setProgramCopy(ProgramCopy::Portable);
+    EXPECT_FALSE(std::filesystem::exists(besideTheTests));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"blocked"});
 }
 
 }  // namespace
