@@ -166,7 +166,15 @@ rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
 for option in $(grep -oE -- '--[a-z]+' <<<"$help" | sort -u); do
     grep -qE -- "^ {7}(-h, )?$option\$" <<<"$rendered" || fail "the manual page has no entry for $option"
 done
-echo "the manual page formats without a warning and has every option of --help"
+# So has each of the provider's return codes that --help lists (the lines of its codes are those
+# indented by two spaces between its headings of the codes and of the exit codes).
+codes=$(sed -n '/^服务商的回答/,/^退出码/p' <<<"$help" | grep -E '^  [^ ]' |
+    sed -E 's/^  //; s/ {2,}.*//' | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -E '^[!a-z0-9]+$') ||
+    fail "quorvel --help lists no return codes of the provider"
+for code in $codes; do
+    grep -qwF -- "$code" <<<"$rendered" || fail "the manual page does not name the provider's $code"
+done
+echo "the manual page formats without a warning and has every option and return code of --help"
 
 # The units as installed: the service names the installed program by its full path.
 units=$root/usr/lib/systemd/user
