@@ -38,8 +38,8 @@ test_packages=(
     # for the paste tests, and network namespaces for the tests that need an interface.
     xvfb xauth xdotool x11-utils openbox xclip iproute2
     # The Debian packages: dpkg-shlibdeps names their dependencies, lintian checks them, man-db
-    # checks the manual page, and the desktop entry is validated.
-    dpkg-dev lintian man-db desktop-file-utils
+    # checks the manual page, the desktop entry is validated and systemd-analyze verifies the units.
+    dpkg-dev lintian man-db desktop-file-utils systemd
     # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
     clang clang-14 libclang-rt-14-dev
     # The Windows build: the cross compiler, and Wine to run its tests, with the caption font and

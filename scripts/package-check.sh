@@ -114,6 +114,8 @@ if command -v apt-cache >/dev/null && apt-cache show libcurl4 >/dev/null 2>&1; t
         fail "quorvel-nox's dependencies pull in Qt or X (above)"
     fi
     echo "quorvel-nox pulls in $(wc -l <<<"$closure") packages, none of Qt or X"
+else
+    echo "apt-cache knows no packages: what quorvel-nox pulls in beyond its Depends is not checked"
 fi
 
 # lintian, as Debian's archive runs it; an info tag is shown but does not fail the check.
@@ -156,7 +158,9 @@ fi
 program=$root/usr/bin/quorvel
 
 # The manual page: formatted without a warning, and its NAME line is what whatis and apropos show.
-page=$root/usr/share/man/man1/quorvel.1.gz
+# It is read from the package itself: a system may be set up to leave manual pages out.
+page=$scratch/quorvel.1.gz
+dpkg-deb --fsys-tarfile "$nox" | tar -xO ./usr/share/man/man1/quorvel.1.gz >"$page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [[ -z "$warnings" ]] || fail "man --warnings: $warnings"
 lexgrog "$page" | grep -q ': "quorvel - ' || fail "lexgrog finds no NAME line in $page"
