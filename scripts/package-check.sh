@@ -90,7 +90,7 @@ depends_of() {
     dpkg-deb -f "$1" Depends
 }
 names_in() {
-    tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$'
+    tr ',|' '\n' <<<"$1" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$'
 }
 nox_depends=$(depends_of "$nox")
 window_depends=$(depends_of "$window")
@@ -167,9 +167,9 @@ lexgrog "$page" | grep -q ': "quorvel - ' || fail "lexgrog finds no NAME line in
 # Each option that quorvel --help prints has its entry in the page.
 help=$(timeout 30 "$program" --help)
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
-for option in $(grep -oE -- '--[a-z]+' <<<"$help" | sort -u); do
+while read -r option; do
     grep -qE -- "^ {7}(-h, )?$option\$" <<<"$rendered" || fail "the manual page has no entry for $option"
-done
+done < <(grep -oE -- '--[a-z]+' <<<"$help" | sort -u)
 # So has each of the provider's return codes that --help lists (the lines of its codes are those
 # indented by two spaces between its headings of the codes and of the exit codes).
 codes=$(sed -n '/^服务商的回答/,/^退出码/p' <<<"$help" | grep -E '^  [^ ]' |
@@ -233,7 +233,8 @@ coproc provider { "$build/tests/loopback_provider"; }
 # lines are read: the check reads and writes through copies of its own, and closes bash's writing
 # end at once, so that closing the copy is the provider's end of input.
 exec {provider_out}<&"${provider[0]}" {provider_in}>&"${provider[1]}"
-exec {provider[1]}>&-
+bash_provider_in=${provider[1]}
+exec {bash_provider_in}>&-
 # shellcheck disable=SC2154 # coproc sets provider_PID
 provider_pid=$provider_PID
 read -r -t 30 -u "$provider_out" address || fail "the loopback provider did not start"
