@@ -80,6 +80,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY quorvel)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
+# CPack strips with a plain strip, which keeps the .comment section (the compiler's name and
+# version, some 40 bytes): lintian's info tag binary-has-unneeded-section stays, which only an
+# objcopy of our own after CPack's install would remove.
 set(CPACK_STRIP_FILES ON)
 # Version 1.0-1: the Debian revision 1 of version 1.0, whose changelog is changelog.Debian.gz.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

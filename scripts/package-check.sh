@@ -118,7 +118,9 @@ else
     echo "apt-cache knows no packages: what quorvel-nox pulls in beyond its Depends is not checked"
 fi
 
-# lintian, as Debian's archive runs it; an info tag is shown but does not fail the check.
+# lintian, as Debian's archive runs it; an info tag is shown but does not fail the check. The one
+# it gives, binary-has-unneeded-section .comment, is kept (cmake/install.cmake says why); the two
+# tags that dist/debian/*.lintian-overrides silence are explained there.
 if ! lintian --fail-on error,warning --display-info "$nox" "$window" >"$scratch/lintian.log" 2>&1; then
     cat "$scratch/lintian.log"
     fail "lintian found errors or warnings in the packages"
