@@ -3,7 +3,7 @@
 # that has them all is left untouched.
 #   install-deps.sh run     what building and running the Linux program needs
 #   install-deps.sh test    that, and what the whole suite needs: the test libraries, the process
-#                           tests' X tools, the package's tools, the fuzz compiler, and the
+#                           tests' X tools, the packages' tools, the fuzz compiler, and the
 #                           Windows build with Wine
 # Without a group it installs the test group. With --check it only lists the missing packages.
 set -euo pipefail
@@ -37,8 +37,9 @@ test_packages=(
     # The process tests: a virtual X server, a window manager, real key presses, the clipboard
     # for the paste tests, and network namespaces for the tests that need an interface.
     xvfb xauth xdotool x11-utils openbox xclip iproute2
-    # The Debian package: dpkg-shlibdeps names its dependencies, and its desktop entry is checked.
-    dpkg-dev desktop-file-utils
+    # The Debian packages: dpkg-shlibdeps names their dependencies, lintian checks them, man-db
+    # checks the manual page, the desktop entry is validated and systemd-analyze verifies the units.
+    dpkg-dev lintian man-db desktop-file-utils systemd
     # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
     clang clang-14 libclang-rt-14-dev
     # The Windows build: the cross compiler, and Wine to run its tests, with the caption font and

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Makes the Debian package of a built tree and checks it as a user's system meets it: only the
-# program, its desktop entry, its icons and its systemd units are in it; its dependencies are
-# Debian's own; once installed, the desktop entry is valid, the units verify, and the installed
-# copy answers --version and updates an account against the loopback test provider.
+# Makes the two Debian packages of a built tree and checks them as a user's system meets them:
+# quorvel-nox (the program, its manual page and systemd user units; no Qt, no X) and quorvel (the
+# window's module, desktop entry and icons, on quorvel-nox at the same version). It checks their
+# files, dependencies and control members, runs lintian and the manual page's check, installs the
+# headless package alone and runs its update against the loopback test provider, adds the window's
+# package and starts the window.
 #   package-check.sh [BUILD_FOLDER]     (default build/default, built with its tests)
-# The package goes into a throw-away folder with dpkg -x. Only in CI (CI=true) and as root is it
-# installed into the system with dpkg -i, and removed again with dpkg -r.
+# The packages go into a throw-away folder with dpkg -x. Only in CI (CI=true) and as root are they
+# installed into the system with dpkg -i, and purged again with dpkg --purge.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${1:-build/default}
@@ -16,10 +18,11 @@ fail() {
 }
 
 scratch=$(mktemp -d)
-installed_into_system=0
+installed_into_system=()
 cleanup() {
-    if ((installed_into_system)); then
-        dpkg -r quorvel >/dev/null || echo "package-check: dpkg -r quorvel failed" >&2
+    if ((${#installed_into_system[@]})); then
+        dpkg --purge "${installed_into_system[@]}" >/dev/null ||
+            echo "package-check: dpkg --purge ${installed_into_system[*]} failed" >&2
     fi
     chmod -R u+w "$scratch" 2>/dev/null || true
     rm -rf "$scratch"
@@ -31,107 +34,209 @@ trap cleanup EXIT
     cat "$scratch/cpack.log"
     fail "cpack -G DEB in $build"
 }
-package=$(find "$scratch/cpack" -maxdepth 1 -name 'quorvel_*.deb' | head -1)
-[[ -n "$package" ]] || fail "cpack made no quorvel_*.deb"
-echo "package: $(basename "$package")"
+mapfile -t packages < <(find "$scratch/cpack" -maxdepth 1 -name '*.deb' -printf '%f\n' | LC_ALL=C sort)
+version=$(dpkg-deb -f "$scratch/cpack/${packages[0]}" Version)
+arch=$(dpkg --print-architecture)
+nox=$scratch/cpack/quorvel-nox_${version}_$arch.deb
+window=$scratch/cpack/quorvel_${version}_$arch.deb
+[[ "${packages[*]}" == "$(basename "$nox") $(basename "$window")" ]] ||
+    fail "cpack made ${packages[*]:-nothing}, not quorvel and quorvel-nox of one version"
+echo "packages: ${packages[*]}"
 
-# What is in it: these files and the folders above them, nothing else.
-expected_files=(
-    ./usr/bin/quorvel
-    ./usr/lib/quorvel/quorvel-window.so
-    ./usr/lib/systemd/user/quorvel-update.service
-    ./usr/lib/systemd/user/quorvel-update.timer
-    ./usr/share/applications/quorvel.desktop
-    ./usr/share/icons/hicolor/16x16/apps/quorvel.png
-    ./usr/share/icons/hicolor/32x32/apps/quorvel.png
-    ./usr/share/icons/hicolor/48x48/apps/quorvel.png
-)
-actual_files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sort)
-if [[ "$actual_files" != "$(printf '%s\n' "${expected_files[@]}" | sort)" ]]; then
-    echo "$actual_files"
-    fail "the package holds other files than the program, its window, desktop entry, icons and units"
+# What is in each: these files and the folders above them, nothing else.
+check_files() {
+    local package=$1
+    shift
+    local actual
+    actual=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sort)
+    if [[ "$actual" != "$(printf '%s\n' "$@" | sort)" ]]; then
+        echo "$actual"
+        fail "$(basename "$package") holds other files than these: $*"
+    fi
+}
+check_files "$nox" \
+    ./usr/bin/quorvel \
+    ./usr/lib/systemd/user/quorvel-update.service \
+    ./usr/lib/systemd/user/quorvel-update.timer \
+    ./usr/share/doc/quorvel-nox/changelog.Debian.gz \
+    ./usr/share/doc/quorvel-nox/copyright \
+    ./usr/share/lintian/overrides/quorvel-nox \
+    ./usr/share/man/man1/quorvel.1.gz
+check_files "$window" \
+    ./usr/lib/quorvel/quorvel-window.so \
+    ./usr/share/applications/quorvel.desktop \
+    ./usr/share/doc/quorvel/changelog.Debian.gz \
+    ./usr/share/doc/quorvel/copyright \
+    ./usr/share/icons/hicolor/16x16/apps/quorvel.png \
+    ./usr/share/icons/hicolor/32x32/apps/quorvel.png \
+    ./usr/share/icons/hicolor/48x48/apps/quorvel.png \
+    ./usr/share/lintian/overrides/quorvel
+
+# Neither runs a script when installed or removed (no ldconfig for the private module), nor
+# declares shared libraries of its own.
+for package in "$nox" "$window"; do
+    members=$(dpkg-deb --ctrl-tarfile "$package" | tar -t | sed 's|^\./||' | grep -v '^$' | sort |
+        tr '\n' ' ')
+    [[ "$members" == "control md5sums " ]] ||
+        fail "$(basename "$package") has control members other than control and md5sums: $members"
+    for field in Maintainer Description Section; do
+        [[ -n "$(dpkg-deb -f "$package" "$field")" ]] || fail "$(basename "$package") has no $field"
+    done
+done
+
+# The Depends of each, as dpkg-shlibdeps found them. The headless package's names no Qt or X
+# library; the window's names the headless package at exactly its own version, and Qt.
+depends_of() {
+    dpkg-deb -f "$1" Depends
+}
+names_in() {
+    tr ',|' '\n' <<<"$1" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$'
+}
+nox_depends=$(depends_of "$nox")
+window_depends=$(depends_of "$window")
+echo "quorvel-nox depends: $nox_depends"
+echo "quorvel depends: $window_depends"
+for library in libc6 libcurl4 libstdc++6; do
+    names_in "$nox_depends" | grep -qx "$library" || fail "quorvel-nox does not depend on $library"
+done
+if names_in "$nox_depends" | grep -E '^(libqt|libx|qt)'; then
+    fail "quorvel-nox depends on Qt or X (above)"
+fi
+[[ "$window_depends" == "quorvel-nox (= $version), "* ]] ||
+    fail "quorvel does not depend on quorvel-nox (= $version) first"
+names_in "$window_depends" | grep -qx libqt6widgets6 || fail "quorvel does not depend on libqt6widgets6"
+# What installing the headless package pulls in, all the way down: no Qt and no X either.
+if command -v apt-cache >/dev/null && apt-cache show libcurl4 >/dev/null 2>&1; then
+    mapfile -t nox_names < <(names_in "$nox_depends")
+    closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances "${nox_names[@]}" | grep -v '^ ' || true)
+    if grep -E '^<?(libqt|libx|qt)' <<<"$closure"; then
+        fail "quorvel-nox's dependencies pull in Qt or X (above)"
+    fi
+    echo "quorvel-nox pulls in $(wc -l <<<"$closure") packages, none of Qt or X"
+else
+    echo "apt-cache knows no packages: what quorvel-nox pulls in beyond its Depends is not checked"
 fi
 
-depends=$(dpkg-deb -f "$package" Depends)
-echo "depends: $depends"
-for library in libqt6widgets6 libcurl4; do
-    grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "the package does not depend on $library"
-done
-for field in Maintainer Description Section; do
-    [[ -n "$(dpkg-deb -f "$package" "$field")" ]] || fail "the package has no $field"
-done
+# lintian, as Debian's archive runs it; an info tag is shown but does not fail the check. The one
+# it gives, binary-has-unneeded-section .comment, is kept (cmake/install.cmake says why); the two
+# tags that dist/debian/*.lintian-overrides silence are explained there.
+if ! lintian --fail-on error,warning --display-info "$nox" "$window" >"$scratch/lintian.log" 2>&1; then
+    cat "$scratch/lintian.log"
+    fail "lintian found errors or warnings in the packages"
+fi
+sed 's/^/lintian: /' "$scratch/lintian.log"
+echo "lintian: no error and no warning"
 
-# Installing it.
+# The headless package alone: installed with dpkg -i in CI, which must not need the window's
+# package or Qt, or unpacked into a folder of its own.
 root=$scratch/root
-if [[ "${CI:-}" == true && $EUID -eq 0 ]] && ! dpkg -s quorvel >/dev/null 2>&1; then
-    dpkg -i "$package" >"$scratch/dpkg.log" 2>&1 || {
-        cat "$scratch/dpkg.log"
-        installed_into_system=1
-        fail "dpkg -i $package"
+# A package is on the system unless dpkg knows nothing of it or only its configuration files.
+on_system() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) || true
+    [[ -n "$status" && "$status" != not-installed && "$status" != config-files ]]
+}
+if [[ "${CI:-}" == true && $EUID -eq 0 ]] && ! on_system quorvel-nox && ! on_system quorvel; then
+    install_package() {
+        installed_into_system=("$2" "${installed_into_system[@]}")
+        dpkg -i "$1" >"$scratch/dpkg.log" 2>&1 || {
+            cat "$scratch/dpkg.log"
+            fail "dpkg -i $1"
+        }
     }
-    installed_into_system=1
     root=""
-    echo "installed with dpkg -i"
+    install_package "$nox" quorvel-nox
+    echo "installed quorvel-nox alone with dpkg -i"
 else
-    dpkg -x "$package" "$root"
+    install_package() {
+        dpkg -x "$1" "$root"
+    }
+    install_package "$nox" quorvel-nox
     # As a system folder is, the installed program's folder is not the program's to write.
     chmod 0555 "$root/usr/bin"
-    echo "unpacked with dpkg -x into a temporary folder"
+    echo "unpacked quorvel-nox alone with dpkg -x into a temporary folder"
 fi
 program=$root/usr/bin/quorvel
 
-desktop-file-validate "$root/usr/share/applications/quorvel.desktop" ||
-    fail "desktop-file-validate: the desktop entry is not valid"
-for size in 16 32 48; do
-    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quorvel.png
-    # A PNG file: its signature, then the header chunk with the width and height, big-endian.
-    header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
-    printf -v dimensions '%08x%08x' "$size" "$size"
-    [[ $header == 89504e470d0a1a0a????????49484452$dimensions ]] ||
-        fail "$icon is not a $size x $size PNG image"
+# The manual page: formatted without a warning, and its NAME line is what whatis and apropos show.
+# It is read from the package itself: a system may be set up to leave manual pages out.
+page=$scratch/quorvel.1.gz
+dpkg-deb --fsys-tarfile "$nox" | tar -xO ./usr/share/man/man1/quorvel.1.gz >"$page"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[[ -z "$warnings" ]] || fail "man --warnings: $warnings"
+lexgrog "$page" | grep -q ': "quorvel - ' || fail "lexgrog finds no NAME line in $page"
+# Each option that quorvel --help prints has its entry in the page.
+help=$(timeout 30 "$program" --help)
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
+while read -r option; do
+    grep -qE -- "^ {7}(-h, )?$option\$" <<<"$rendered" || fail "the manual page has no entry for $option"
+done < <(grep -oE -- '--[a-z]+' <<<"$help" | sort -u)
+# So has each of the provider's return codes that --help lists (the lines of its codes are those
+# indented by two spaces between its headings of the codes and of the exit codes).
+codes=$(sed -n '/^服务商的回答/,/^退出码/p' <<<"$help" | grep -E '^  [^ ]' |
+    sed -E 's/^  //; s/ {2,}.*//' | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -E '^[!a-z0-9]+$') ||
+    fail "quorvel --help lists no return codes of the provider"
+for code in $codes; do
+    grep -qwF -- "$code" <<<"$rendered" || fail "the manual page does not name the provider's $code"
 done
-if command -v systemd-analyze >/dev/null; then
-    # The service names the program without a path, which systemd looks up in /usr/bin and the
-    # like; an unpacked copy is checked with its own path in that place.
-    units=$scratch/units
-    mkdir "$units"
-    sed "s|^ExecStart=quorvel |ExecStart=$program |" \
-        "$root/usr/lib/systemd/user/quorvel-update.service" >"$units/quorvel-update.service"
-    cp "$root/usr/lib/systemd/user/quorvel-update.timer" "$units/"
-    systemd-analyze verify --man=no "$units/quorvel-update.service" "$units/quorvel-update.timer" ||
-        fail "systemd-analyze verify: the units are not valid"
+echo "the manual page formats without a warning and has every option and return code of --help"
+
+# The units as installed: the service names the installed program by its full path.
+units=$root/usr/lib/systemd/user
+grep -qx 'ExecStart=/usr/bin/quorvel --update' "$units/quorvel-update.service" ||
+    fail "the installed service does not start /usr/bin/quorvel --update"
+verify_units() {
+    systemd-analyze verify --man=no "$1/quorvel-update.service" "$1/quorvel-update.timer" ||
+        fail "systemd-analyze verify: the units in $1 are not valid"
+}
+if [[ -z "$root" ]]; then
+    verify_units "$units"
 else
-    echo "systemd-analyze is not installed: the units are not verified"
+    # systemd checks that the program exists: an unpacked copy is checked with its own path there.
+    mkdir "$scratch/units"
+    sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" "$units/quorvel-update.service" \
+        >"$scratch/units/quorvel-update.service"
+    cp "$units/quorvel-update.timer" "$scratch/units/"
+    verify_units "$scratch/units"
 fi
+echo "the installed units verify"
 
 # The installed copy, run as a scheduler runs it: no display, the user's settings in a folder of
 # the check's own.
 export XDG_CONFIG_HOME=$scratch/config
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # The bound only turns a hang into a failure.
-if ! version=$(cd "$scratch" && timeout 30 "$program" --version 2>/dev/null) || [[ -z "$version" ]]; then
+if ! version_line=$(cd "$scratch" && timeout 30 "$program" --version 2>/dev/null) ||
+    [[ -z "$version_line" ]]; then
     fail "the installed quorvel --version printed nothing"
 fi
-echo "quorvel --version: $version"
+echo "quorvel --version: $version_line"
 
-# The installed window: with no display its module loads, and Qt's failure to reach a display is
-# the window's own fatal error, not a module that cannot be found or loaded.
-status=0
-(cd "$scratch" && timeout 30 "$program" >/dev/null 2>"$scratch/window.err") || status=$?
-if [[ $status -ne 255 ]] || ! grep -q '载入启动窗口失败' "$scratch/window.err" ||
-    grep -q 'quorvel-window.so' "$scratch/window.err"; then
+# Starts the installed program without arguments; its exit code goes into $status.
+start_window() {
+    status=0
+    (cd "$scratch" && timeout 30 "$program" >/dev/null 2>"$scratch/window.err") || status=$?
+}
+# Without the window's package there is no window to load, and the program says which file it
+# misses.
+start_window
+if [[ $status -ne 255 ]] || ! grep -q 'quorvel-window.so' "$scratch/window.err"; then
     cat "$scratch/window.err"
-    fail "the installed window did not load its module (exit code $status)"
+    fail "quorvel-nox alone started something else than a missing window (exit code $status)"
 fi
-echo "the installed window loads its module"
+echo "quorvel-nox alone has no window"
 
 mkdir -p "$XDG_CONFIG_HOME/quorvel"
 printf 'ci|secret|ci.example.org|\r\n' >"$XDG_CONFIG_HOME/quorvel/peizhi.ini"
 [[ -x "$build/tests/loopback_provider" ]] || fail "$build/tests/loopback_provider is not built"
 coproc provider { "$build/tests/loopback_provider"; }
-# Bash forgets a coprocess's variables once it ends, so they are kept.
-provider_out=${provider[0]}
-provider_in=${provider[1]}
+# Bash closes a coprocess's descriptors as soon as it has ended, which may be before its last
+# lines are read: the check reads and writes through copies of its own, and closes bash's writing
+# end at once, so that closing the copy is the provider's end of input.
+exec {provider_out}<&"${provider[0]}" {provider_in}>&"${provider[1]}"
+bash_provider_in=${provider[1]}
+exec {bash_provider_in}>&-
 # shellcheck disable=SC2154 # coproc sets provider_PID
 provider_pid=$provider_PID
 read -r -t 30 -u "$provider_out" address || fail "the loopback provider did not start"
@@ -154,4 +259,27 @@ if grep -q secret <<<"$output$(cat "$scratch/update.err")"; then
 fi
 [[ ! -e "$(dirname "$program")/peizhi.ini" ]] ||
     fail "the installed copy wrote beside itself"
-echo "package-check: the installed copy updated its account against the loopback provider"
+echo "package-check: quorvel-nox alone updated its account against the loopback provider"
+
+# The window's package on top.
+install_package "$window" quorvel
+desktop-file-validate "$root/usr/share/applications/quorvel.desktop" ||
+    fail "desktop-file-validate: the desktop entry is not valid"
+for size in 16 32 48; do
+    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quorvel.png
+    # A PNG file: its signature, then the header chunk with the width and height, big-endian.
+    header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+    printf -v dimensions '%08x%08x' "$size" "$size"
+    [[ $header == 89504e470d0a1a0a????????49484452$dimensions ]] ||
+        fail "$icon is not a $size x $size PNG image"
+done
+# With no display the module loads, and Qt's failure to reach a display is the window's own fatal
+# error, not a module that cannot be found or loaded.
+start_window
+if [[ $status -ne 255 ]] || ! grep -q '载入启动窗口失败' "$scratch/window.err" ||
+    grep -q 'quorvel-window.so' "$scratch/window.err"; then
+    cat "$scratch/window.err"
+    fail "the installed window did not load its module (exit code $status)"
+fi
+echo "the installed window loads its module"
+

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting and that the portable core includes no toolkit or
-# platform header, then builds and runs the whole suite: the release build and its Debian package,
-# AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled "threads", a plain release
-# build as a packager makes it, the fuzz targets for a bounded time each, and the Windows build,
-# cross-compiled with mingw-w64 and tested under Wine.
+# platform header, then builds and runs the whole suite: the release build, its Debian packages and
+# its install into a home folder, AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled
+# "threads", a plain release build as a packager makes it, the fuzz targets for a bounded time
+# each, and the Windows build, cross-compiled with mingw-w64 and tested under Wine.
 # It stops at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -103,10 +103,13 @@ for preset in default asan tsan; do
     stage "$preset: tests"
     run_ctest "$preset" -j2
     if [[ $preset == default ]]; then
-        # The Debian package of the release build, installed and run as a user's system runs it.
-        stage "package: make, install, run and remove the Debian package"
-        bash scripts/package-check.sh build/default || fail "the Debian package (see above)"
-        summaries+=("package: the Debian package installs and passes its checks")
+        # The Debian packages of the release build, installed and run as a user's system runs them.
+        stage "package: make, check, install, run and remove the Debian packages"
+        bash scripts/package-check.sh build/default || fail "the Debian packages (see above)"
+        summaries+=("package: both Debian packages pass lintian, install and pass their checks")
+        stage "install: cmake --install into a home folder's .local"
+        bash scripts/install-check.sh build/default || fail "cmake --install --prefix (see above)"
+        summaries+=("install: cmake --install --prefix ~/.local installs units the user finds")
     fi
 done
 
