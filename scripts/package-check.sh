@@ -212,16 +212,44 @@ if ! version_line=$(cd "$scratch" && timeout 30 "$program" --version 2>/dev/null
     fail "the installed quorvel --version printed nothing"
 fi
 echo "quorvel --version: $version_line"
+# --version and --help only print: no settings folder is made, and a text that cannot be written
+# is a failure.
+help_status=0
+(cd "$scratch" && timeout 30 "$program" --help >/dev/null) || help_status=$?
+((help_status == 0)) || fail "the installed quorvel --help ended with exit code $help_status"
+[[ ! -e $XDG_CONFIG_HOME ]] || fail "quorvel --version or --help made $XDG_CONFIG_HOME"
+for option in --version --help; do
+    full_status=0
+    (cd "$scratch" && timeout 30 "$program" "$option" >/dev/full) || full_status=$?
+    ((full_status == 1)) || fail "quorvel $option >/dev/full ended with $full_status, not 1"
+done
+echo "quorvel --version and --help touch no file and fail when their text is lost"
+
+# Where the settings folder cannot be made the installed copy says so, sends nothing, exits 1,
+# and never falls back into its own folder, although root could write there.
+printf '' >"$scratch/blocked"
+blocked_status=0
+(cd "$scratch" && XDG_CONFIG_HOME=$scratch/blocked timeout 30 "$program" --update \
+    >/dev/null 2>"$scratch/blocked.err") || blocked_status=$?
+if ((blocked_status != 1)) || ! grep -q '无法保存帐号' "$scratch/blocked.err"; then
+    cat "$scratch/blocked.err"
+    fail "quorvel --update without a settings folder ended with $blocked_status"
+fi
+for name in peizhi.ini quorvel-state.txt; do
+    [[ ! -e "$(dirname "$program")/$name" ]] || fail "the installed copy wrote $name beside itself"
+done
+echo "without a settings folder the installed copy says so and writes nothing"
 
 # Starts the installed program without arguments; its exit code goes into $status.
 start_window() {
     status=0
     (cd "$scratch" && timeout 30 "$program" >/dev/null 2>"$scratch/window.err") || status=$?
 }
-# Without the window's package there is no window to load, and the program says which file it
-# misses.
+# Without the window's package there is no window to load: the program says which file it misses
+# and which package brings it, and ends with 1.
 start_window
-if [[ $status -ne 255 ]] || ! grep -q 'quorvel-window.so' "$scratch/window.err"; then
+if [[ $status -ne 1 ]] || ! grep -q 'quorvel-window.so' "$scratch/window.err" ||
+    ! grep -q 'quorvel' "$scratch/window.err"; then
     cat "$scratch/window.err"
     fail "quorvel-nox alone started something else than a missing window (exit code $status)"
 fi
@@ -282,4 +310,14 @@ if [[ $status -ne 255 ]] || ! grep -q '载入启动窗口失败' "$scratch/windo
     fail "the installed window did not load its module (exit code $status)"
 fi
 echo "the installed window loads its module"
+# Qt's own options reach the window: offscreen it starts (offline, it shows its box), and the
+# termination that follows ends it as a close does, with 0, not as a usage error.
+qt_status=0
+(cd "$scratch" && timeout --preserve-status -s TERM 5 "$program" -platform offscreen \
+    >/dev/null 2>"$scratch/qt.err") || qt_status=$?
+if ((qt_status != 0)) || grep -q '用法' "$scratch/qt.err"; then
+    cat "$scratch/qt.err"
+    fail "quorvel -platform offscreen ended with $qt_status instead of opening the window"
+fi
+echo "Qt's options reach the installed window"
 

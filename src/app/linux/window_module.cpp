@@ -90,8 +90,11 @@ int runWindowModule(int argc, char** argv, bool installedCopy) {
         // The module stays loaded until the process ends: Qt's exit routines live in it.
         return entry(argc, argv, installedCopy ? 1 : 0);
     }
+    // An installed copy without it is the headless package alone: the window has a package of
+    // its own.
     reportLoadFailure(std::string(kWindowModuleName) + textToUtf8(" 既不在程序旁边, 也不在 ") +
-                      QUORVEL_WINDOW_MODULE_FOLDER + textToUtf8(" 中"));
+                      QUORVEL_WINDOW_MODULE_FOLDER + textToUtf8(" 中") +
+                      (installedCopy ? textToUtf8("; 要打开窗口, 请安装 quorvel 软件包") : ""));
 }
 
 }  // namespace quorvel
