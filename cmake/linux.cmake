@@ -27,7 +27,7 @@ target_link_libraries(quorvel_runtime
 # The Qt front end: the main window, the account list's view, message boxes and the UI thread.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 set(CMAKE_AUTOMOC ON)
-add_library(quorvel_qt STATIC
+add_library(quorvel_qt_front STATIC
     src/platform/linux/gbk.cpp
     src/platform/linux/ui_thread.cpp
     src/platform/linux/account_table_model.cpp
@@ -38,12 +38,15 @@ add_library(quorvel_qt STATIC
     src/ui/linux/main_window.cpp
     src/ui/linux/qt_window_system.cpp
 )
-target_link_libraries(quorvel_qt PUBLIC quorvel_runtime Qt6::Widgets)
-quorvel_warnings(quorvel_qt)
+target_link_libraries(quorvel_qt_front PUBLIC Qt6::Widgets)
+target_include_directories(quorvel_qt_front PUBLIC src)
+quorvel_warnings(quorvel_qt_front)
+# The front end with the core beneath it, for the tests and tools that are programs of their own.
+add_library(quorvel_qt INTERFACE)
+target_link_libraries(quorvel_qt INTERFACE quorvel_qt_front quorvel_runtime)
 
 # The program is an executable without Qt, which runs the unattended update itself and loads the
-# window from a module of its own, so a scheduler's run starts in milliseconds. The module holds its
-# own copy of the static libraries, all of it hidden but its entry.
+# window from a module of its own, so a scheduler's run starts in milliseconds.
 include(GNUInstallDirs)
 set(QUORVEL_WINDOW_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quorvel)
 # The build's identity, which the program and its module both carry, so that the program never calls
@@ -64,7 +67,10 @@ file(RELATIVE_PATH QUORVEL_WINDOW_MODULE_FROM_BIN
 add_library(quorvel_window MODULE src/app/linux/window_main.cpp)
 set_target_properties(quorvel_window PROPERTIES
     PREFIX "" OUTPUT_NAME quorvel-window CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(quorvel_window PRIVATE quorvel_qt)
+# The module holds the front end alone: the core's functions and state are the program's, which
+# exports them, so that both use one set of globals (the exit routines, the public address, the
+# signal handling, which copy of the program runs).
+target_link_libraries(quorvel_window PRIVATE quorvel_qt_front)
 target_link_options(quorvel_window PRIVATE "LINKER:--exclude-libs,ALL")
 target_compile_definitions(quorvel_window PRIVATE QUORVEL_BUILD_ID="${QUORVEL_BUILD_ID}")
 quorvel_warnings(quorvel_window)
@@ -76,7 +82,11 @@ quorvel_warnings(quorvel_window)
 function(quorvel_program target installed)
     add_executable(${target}
         src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/window_module.cpp)
-    target_link_libraries(${target} PRIVATE quorvel_runtime ${CMAKE_DL_LIBS})
+    # The whole core, exported, so that the window's module finds every function it calls here.
+    target_link_libraries(${target} PRIVATE
+        "$<LINK_LIBRARY:WHOLE_ARCHIVE,quorvel_core,quorvel_platform_linux>" CURL::libcurl
+        Threads::Threads ${CMAKE_DL_LIBS})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
     target_compile_definitions(${target} PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
         QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}"
         QUORVEL_INSTALLED_COPY=${installed} QUORVEL_BUILD_ID="${QUORVEL_BUILD_ID}")

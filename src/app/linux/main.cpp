@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
         kills.endAsKilledIfSignalled();
         return quorvel::finishProgram(code);
     }
-    return quorvel::runWindowModule(argc, argv, installedCopy);
+    return quorvel::runWindowModule(argc, argv);
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "accounts/account_file.h"
 #include "app/linux/window_module.h"
 #include "app/program.h"
 #include "platform/linux/encoding.h"
@@ -36,13 +35,11 @@ void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, con
 extern "C" __attribute__((visibility("default"))) const char quorvelWindowBuildId[] =
     QUORVEL_BUILD_ID;
 
-extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc, char** argv,
-                                                                       int installedCopy) {
+// The core it calls is the program's, with the program's state: which copy runs, the exit
+// routines, the signal handling.
+extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc, char** argv) {
     static_assert(std::is_same_v<decltype(&quorvelRunWindow), quorvel::WindowEntry>);
-    // The module keeps a state of its own: it learns which copy of the program it serves.
-    quorvel::setProgramCopy(installedCopy != 0 ? quorvel::ProgramCopy::Installed
-                                               : quorvel::ProgramCopy::Portable);
-    // The module has a state of its own; its handler takes over from the executable's.
+    // From now on a signal after the window has shown closes it as its close button does.
     quorvel::handleTerminationSignals();
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
     QApplication application(argc, argv);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "app/program.h"
 #include "platform/file_system.h"
 #include "platform/linux/encoding.h"
@@ -67,7 +68,7 @@ void showWithoutToolkit(const std::string& text) {
 
 }  // namespace
 
-int runWindowModule(int argc, char** argv, bool installedCopy) {
+int runWindowModule(int argc, char** argv) {
     // The loading takes a while; a logout or a kill meanwhile ends the start-up at once, as it
     // does later until the window shows. The module takes the signals over with its own handler.
     endAtOnceOnTermination();
@@ -88,13 +89,15 @@ int runWindowModule(int argc, char** argv, bool installedCopy) {
             reportLoadFailure(::dlerror());
         }
         // The module stays loaded until the process ends: Qt's exit routines live in it.
-        return entry(argc, argv, installedCopy ? 1 : 0);
+        return entry(argc, argv);
     }
     // An installed copy without it is the headless package alone: the window has a package of
     // its own.
     reportLoadFailure(std::string(kWindowModuleName) + textToUtf8(" 既不在程序旁边, 也不在 ") +
                       QUORVEL_WINDOW_MODULE_FOLDER + textToUtf8(" 中") +
-                      (installedCopy ? textToUtf8("; 要打开窗口, 请安装 quorvel 软件包") : ""));
+                      (programCopy() == ProgramCopy::Installed
+                           ? textToUtf8("; 要打开窗口, 请安装 quorvel 软件包")
+                           : ""));
 }
 
 }  // namespace quorvel

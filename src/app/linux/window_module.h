@@ -4,10 +4,9 @@
 
 namespace quorvel {
 
-// The module's entry: the whole window program, from the Qt application to the shutdown, for the
-// copy of the program that loaded it (installedCopy: 1 for an installed one, 0 for a portable
-// one); returns the exit code.
-using WindowEntry = int (*)(int argc, char** argv, int installedCopy);
+// The module's entry: the whole window program, from the Qt application to the shutdown; returns
+// the exit code. The module calls the program's core, which the program exports.
+using WindowEntry = int (*)(int argc, char** argv);
 inline constexpr char kWindowEntryName[] = "quorvelRunWindow";
 inline constexpr char kWindowModuleName[] = "quorvel-window.so";
 // The module's build, which must be the program's own: an entry of another build may take other
@@ -18,6 +17,6 @@ inline constexpr char kWindowBuildIdName[] = "quorvelWindowBuildId";
 // another build is reported where a user who started the program from a menu sees it (a desktop
 // notification or a small window, when the tools for them are there) and on standard error; the
 // program then ends with exit code 1.
-int runWindowModule(int argc, char** argv, bool installedCopy);
+int runWindowModule(int argc, char** argv);
 
 }  // namespace quorvel
