@@ -18,6 +18,7 @@ trap 'rm -rf "$logs" "$fuzz_scratch"' EXIT
 
 fail() {
     echo
+    end_stage
     echo "test.sh: FAILED: $*" >&2
     exit 1
 }
@@ -32,9 +33,24 @@ configure() {
     }
 }
 
+# Each stage says when it starts and, at its end, how long it took; stage_times keeps the list for
+# the closing summary, so that a slow stage shows without reading the whole log.
+stage_name=""
+stage_started=$SECONDS
+stage_times=()
+end_stage() {
+    [[ -n "$stage_name" ]] || return 0
+    local took=$((SECONDS - stage_started))
+    echo "---- $stage_name: $took s"
+    stage_times+=("$(printf '%5d s  %s' "$took" "$stage_name")")
+    stage_name=""
+}
 stage() {
+    end_stage
     echo
     echo "==== $* ($((SECONDS - started)) s)"
+    stage_name=$*
+    stage_started=$SECONDS
 }
 
 # Runs one ctest preset (through the command in $runner, if any), keeps its closing lines, and adds
@@ -140,7 +156,11 @@ run_ctest windows
 runner=()
 echo "the Windows build's tests took $((SECONDS - windows_started)) s"
 
-stage "done"
+end_stage
+echo
+echo "==== done ($((SECONDS - started)) s)"
+echo "time of each stage:"
+printf '%s\n' "${stage_times[@]}"
 printf '%s\n' "${summaries[@]}"
 echo "test.sh: all stages passed in $((SECONDS - started)) s"
 echo "total: $passed_total passed, 0 failed"

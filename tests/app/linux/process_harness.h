@@ -317,7 +317,15 @@ class Installation {
         std::vector<std::string> environment = childEnvironment(display);
         environment.insert(environment.end(), proxyEnvironment.begin(), proxyEnvironment.end());
         // Under AddressSanitizer: leaks of system libraries are not the program's.
-        std::string leakOptions = "suppressions=" + leakSuppressionsFile();
+        // The dynamic TLS blocks of the libraries that the window's module brings in with dlopen
+        // are not followed by the runtime's __tls_get_addr hook: GCC 12's runtime takes a block
+        // that starts 16 bytes into a page for glibc 2.19's layout and reads its bounds from the
+        // allocator's chunk header in front of it. Qt's D-Bus thread gets such a block every run,
+        // and now and then (more often on a loaded machine) that thread is still exiting, after
+        // Qt's exit routine waited for it, when the leak check starts: the check then scans the
+        // made-up range and its tracer dies of SIGSEGV. The blocks stay reachable through each
+        // thread's own TLS, so every leak is still found without the hook.
+        std::string leakOptions = "intercept_tls_get_addr=0:suppressions=" + leakSuppressionsFile();
         for (auto variable = environment.begin(); variable != environment.end(); ++variable) {
             if (variable->starts_with("LSAN_OPTIONS=")) {
                 leakOptions = variable->substr(13) + ":" + leakOptions;
