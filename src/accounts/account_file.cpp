@@ -1,6 +1,9 @@
 // Reading and writing peizhi.ini through the account list's operations.
 #include "accounts/account_file.h"
 
+#include <limits>
+#include <string>
+
 #include "platform/file_system.h"
 
 namespace quorvel {
@@ -49,6 +52,12 @@ Text unusableFolderMessage(const FilesFolder& files) {
 
 std::vector<Text> splitText(const Text& text, const Text& delimiter) {
     std::vector<Text> segments;
+    if (delimiter.empty()) {  // nothing to cut at: the text is one segment
+        if (!text.empty()) {
+            segments.push_back(text);
+        }
+        return segments;
+    }
     std::size_t start = 0;
     for (std::size_t hit = findText(text, delimiter); hit != Text::npos;
          hit = findText(text, delimiter, start)) {
@@ -77,15 +86,24 @@ std::vector<Text> fileLines(const Text& content) {
 
 }  // namespace
 
-bool loadAccounts(AccountList& list, const Text& filePath) {
+AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     removeLeftoverCopies(filePath);
-    const FileContent file = readWholeFile(filePath);
-    for (const Text& line : fileLines(bytesToText(file.bytes))) {
+    FileContent file = readWholeFile(filePath);
+    AccountFileState state;
+    state.complete = file.complete;
+    state.encoding = encodingOf(file.bytes);
+    if (state.encoding != FileEncoding::Gbk) {
+        state.backupPath = freeBackupPath(filePath);
+    }
+    int accounts = 0;
+    for (const Text& line : fileLines(fileText(file.bytes, state.encoding))) {
         std::vector<Text> fields = splitText(line, kFieldSeparator);
-        // A line that is not one of ours (an empty line, no "|") would shift every later line's
-        // fields; skipping it keeps the accounts after it, which the next save would otherwise
-        // drop.
+        // A line that is not one of ours (no "|", a note) would shift every later line's fields
+        // if it counted; it is no account, but the file keeps it in its place.
         if (fields.size() < 3) {
+            if (!line.empty()) {
+                state.keptLines.push_back({accounts, line});
+            }
             continue;
         }
         // A domain that ends the line in half a character (a file cut short) is saved with the
@@ -99,17 +117,33 @@ bool loadAccounts(AccountList& list, const Text& filePath) {
         const int row = list.rowCount() - 1;
         list.setCell(row, AccountColumn::Password, fields[1]);
         list.setCell(row, AccountColumn::Domain, fields[2]);
-        if (fields.size() == 4) {
+        if (fields.size() >= 4) {
             list.setCell(row, AccountColumn::Ip, fields[3]);
         }
+        ++accounts;
     }
-    return file.complete;
+    if (state.encoding != FileEncoding::Gbk) {
+        state.original = std::move(file.bytes);
+    }
+    return state;
 }
 
-Text accountFileText(AccountList& list) {
+bool loadAccounts(AccountList& list, const Text& filePath) {
+    return loadAccountFile(list, filePath).complete;
+}
+
+Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines) {
     Text content;
+    auto kept = keptLines.begin();
+    const auto writeKeptLinesUpTo = [&](int accounts) {
+        for (; kept != keptLines.end() && kept->accountsBefore <= accounts; ++kept) {
+            content += kept->line;
+            content += kLineEnd;
+        }
+    };
     const int rows = list.rowCount();
     for (int row = 0; row < rows; ++row) {
+        writeKeptLinesUpTo(row);
         content += list.getCell(row, AccountColumn::UserName);
         content += kFieldSeparator;
         content += list.getCell(row, AccountColumn::Password);
@@ -119,11 +153,38 @@ Text accountFileText(AccountList& list) {
         content += list.getCell(row, AccountColumn::Ip);
         content += kLineEnd;
     }
+    // Those after the last account, and those whose place is gone with deleted rows.
+    writeKeptLinesUpTo(std::numeric_limits<int>::max());
     return content;
 }
 
+WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFileState& state) {
+    if (state.encoding != FileEncoding::Gbk) {
+        const WriteFailure kept = replaceFileContent(state.backupPath, state.original);
+        if (kept != WriteFailure::None) {
+            return kept;
+        }
+    }
+    const WriteFailure saved =
+        replaceFileContent(filePath, textToBytes(accountFileText(list, state.keptLines)));
+    if (saved == WriteFailure::None && state.encoding != FileEncoding::Gbk) {
+        state.encoding = FileEncoding::Gbk;
+        state.original.clear();
+    }
+    return saved;
+}
+
 void saveAccounts(AccountList& list, const Text& filePath) {
-    writeWholeFile(filePath, textToBytes(accountFileText(list)));
+    AccountFileState gbk;
+    saveAccountFile(list, filePath, gbk);
+}
+
+Text freeBackupPath(const Text& filePath) {
+    Text candidate = filePath + ".bak";
+    for (int number = 2; pathExists(candidate); ++number) {
+        candidate = filePath + "." + std::to_string(number) + ".bak";
+    }
+    return candidate;
 }
 
 }  // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include "accounts/account_list.h"
 #include "accounts/account_row.h"
+#include "accounts/file_encoding.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace quorvel {
@@ -45,16 +47,47 @@ Text accountFilePath();
 Text unusableFolderMessage(const FilesFolder& files);
 
 // Cuts text at every delimiter, stepping over two-byte characters. An empty text gives no segment;
-// a final delimiter gives no empty last segment; adjacent delimiters give an empty one.
+// a final delimiter gives no empty last segment; adjacent delimiters give an empty one. An empty
+// delimiter cuts nothing.
 std::vector<Text> splitText(const Text& text, const Text& delimiter);
 
-// Appends one row per line of the file; a line ends with LF or CR LF. Lines with fewer than three
-// fields are skipped. First removes the copies that killed saves left beside the file. Returns
-// whether the file was read completely (see FileContent); one that was not must not be replaced.
+// A line of the file that holds no account (fewer than three fields): kept as it is and written
+// back at each save, after as many accounts as came before it in the file.
+struct KeptLine {
+    int accountsBefore = 0;
+    Text line;
+};
+
+// What a load learnt of the file, which its saves need.
+struct AccountFileState {
+    // Whether the file was read completely (see FileContent); one that was not must not be
+    // replaced.
+    bool complete = true;
+    // The encoding the file arrived in. A file in another encoding than GBK is saved in GBK, after
+    // its original content is kept in backupPath.
+    FileEncoding encoding = FileEncoding::Gbk;
+    Bytes original;
+    Text backupPath;
+    std::vector<KeptLine> keptLines;
+};
+
+// Appends one row per line of the file's text (see fileText); a line ends with LF or CR LF.
+// Lines with fewer than three fields are kept aside, empty lines dropped. First removes the
+// copies that killed saves left beside the file.
+AccountFileState loadAccountFile(AccountList& list, const Text& filePath);
+// loadAccountFile, telling only whether the file was read completely.
 bool loadAccounts(AccountList& list, const Text& filePath);
-// The file's content for the list as it stands: columns 0 to 3 of every row.
-Text accountFileText(AccountList& list);
-// Replaces the file with the list; a failed write keeps the previous file and is not reported.
+// The file's content for the list as it stands: columns 0 to 3 of every row, with the kept lines
+// in their places.
+Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines = {});
+// Replaces the file with the list and the kept lines. A file that arrived in another encoding is
+// first copied as it was to its backup path; once saved it is GBK, and the state says so. A
+// failed write keeps the previous file and tells why.
+WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFileState& state);
+// saveAccountFile for a GBK file without kept lines; a failed write is not reported.
 void saveAccounts(AccountList& list, const Text& filePath);
+
+// The first of peizhi.ini.bak, peizhi.ini.2.bak, ... beside the file that does not exist yet.
+Text freeBackupPath(const Text& filePath);
 
 }  // namespace quorvel

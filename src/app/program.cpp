@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "app/public_ip.h"
 #include "app/window_system.h"
 #include "platform/file_system.h"
@@ -60,8 +61,15 @@ void reportFatalError(const Text& message) {
     endProcessAtOnce(-1);
 }
 
+Text unsavedAtClose;
+
 int startProgram(WindowSystem& windowSystem) {
     setCurrentDirectory(runDirectory());
+    // Two windows on one file would each save their own list over the other's at their close.
+    const Text accountFile = accountFilePath();
+    if (!accountFile.empty() && !windowSystem.claimAccountFile(accountFile)) {
+        return 0;
+    }
     registerExitRoutine(onExit);
     runStartupRoutine();
     if (!windowSystem.createMainWindow()) {
@@ -69,6 +77,10 @@ int startProgram(WindowSystem& windowSystem) {
     }
     if (windowSystem.mainWindowExists()) {
         windowSystem.runMessageLoop();
+    }
+    if (!unsavedAtClose.empty()) {
+        writeErrorLine(unsavedAtClose);
+        return kExitNotSaved;
     }
     return 0;
 }

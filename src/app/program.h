@@ -22,7 +22,15 @@ Text fatalErrorText(const Text& message);
 // Shows the fatal error box, then ends the process with exit code -1; exit routines do not run.
 [[noreturn]] void reportFatalError(const Text& message);
 
-// The start-up sequence, the message loop, and the exit code of a normal close (always 0).
+// Why the accounts could not be saved at a close that no one could be asked about (the session's
+// end, a signal); empty when they were saved.
+extern Text unsavedAtClose;
+inline constexpr int kExitNotSaved = 1;
+
+// The start-up sequence, the message loop, and the exit code of the close: 0, or kExitNotSaved
+// when unsavedAtClose tells why the accounts were lost, which goes to standard error. A start on
+// an account file that another process's window has open brings that window to the front and
+// ends with 0.
 int startProgram(WindowSystem& windowSystem);
 
 // The shutdown that follows: runs the exit routines and aborts every fetch in flight. A worker

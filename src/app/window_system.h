@@ -2,11 +2,17 @@
 // it.
 #pragma once
 
+#include "platform/text.h"
+
 namespace quorvel {
 
 class WindowSystem {
   public:
     virtual ~WindowSystem() = default;
+    // Makes this process the one whose window has the account file open, for as long as it runs;
+    // a claim that a killed process left never counts. When another process's window has it,
+    // asks that window to come to the front and returns false.
+    virtual bool claimAccountFile(const Text& accountFile) = 0;
     // Creates the main window invisible, runs its created event, then shows it if it still exists.
     // Returns whether the window could be created.
     virtual bool createMainWindow() = 0;

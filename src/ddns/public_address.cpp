@@ -1,6 +1,8 @@
 // The connectivity test and the IP-echo request, run once on the UI thread before the window shows.
 #include "ddns/public_address.h"
 
+#include <algorithm>
+
 #include "app/public_ip.h"
 #include "ddns/ip_address.h"
 #include "ddns/update_answer.h"
@@ -46,9 +48,18 @@ PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& us
     return result;
 }
 
+HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts) {
+    const auto capped = [](long seconds) { return std::min(seconds, kStartupRequestSeconds); };
+    return {capped(timeouts.connectSeconds), capped(timeouts.silenceSeconds),
+            capped(timeouts.wholeSeconds)};
+}
+
 void lookUpPublicIp(const DdnsEndpoints& endpoints) {
-    if (isInternetConnected(endpoints) == 1) {
-        publicIpText = fetchPublicIpText(endpoints);
+    // The window waits for these two: whatever their peers do, it shows within a few seconds.
+    DdnsEndpoints startup = endpoints;
+    startup.timeouts = startupTimeouts(endpoints.timeouts);
+    if (isInternetConnected(startup) == 1) {
+        publicIpText = fetchPublicIpText(startup);
     } else {
         showMessageBox(kOfflineMessage, "", MessageIcon::Error);
     }

@@ -30,7 +30,13 @@ struct PublicAddress {
 };
 PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& userAgent);
 
-// Fills publicIpText with the IP-echo body as received (up to a zero byte, at most kMaxEchoSize
+// The most that each of the start-up's two requests, the probe and the echo, may take in all:
+// the window shows only after them.
+inline constexpr long kStartupRequestSeconds = 5;
+// The timeouts, none longer than kStartupRequestSeconds.
+HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts);
+
+// Each request within startupTimeouts: fills publicIpText with the IP-echo body as received (up to a zero byte, at most kMaxEchoSize
 // bytes), or, when the Internet cannot be reached, shows the offline box and leaves it empty.
 void lookUpPublicIp(const DdnsEndpoints& endpoints = {});
 

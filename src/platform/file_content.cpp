@@ -1,9 +1,24 @@
 // Reading a file chunk by chunk up to the end of its text, the same on every platform.
-#include <algorithm>
-
 #include "platform/file_system.h"
 
 namespace quorvel {
+
+namespace {
+
+constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+
+// Where the text in `bytes` ends: one past the second byte of the first zero code unit, two zero
+// bytes at an even offset; npos when there is none. `from` is the first byte not yet looked at.
+std::size_t textEnd(const Bytes& bytes, std::size_t from) {
+    for (std::size_t at = from | 1; at < bytes.size(); at += 2) {
+        if (bytes[at] == '\0' && bytes[at - 1] == '\0') {
+            return at + 1;
+        }
+    }
+    return kNoEnd;
+}
+
+}  // namespace
 
 FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk) {
     FileContent content;
@@ -17,12 +32,12 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
             content.complete = true;
             return content;
         }
-        const char* const begin = chunk;
-        const char* const end = begin + n;
-        const char* const zero = std::find(begin, end, '\0');
+        const std::size_t seen = content.bytes.size();
         // The buffer grows with what arrives, never with the size the file announces.
-        content.bytes.insert(content.bytes.end(), begin, zero == end ? end : zero + 1);
-        if (zero != end) {
+        content.bytes.insert(content.bytes.end(), chunk, chunk + n);
+        const std::size_t end = textEnd(content.bytes, seen == 0 ? 0 : seen - 1);
+        if (end != kNoEnd) {
+            content.bytes.resize(end);
             content.complete = true;  // the text ends here; what follows can never be loaded
             return content;
         }

@@ -34,8 +34,9 @@ bool makeOwnFolder(const Text& folder);
 // What a read found: the bytes, and whether they are all the file holds.
 struct FileContent {
     Bytes bytes;
-    // True when the file was read up to its end or up to its first zero byte (where its text
-    // ends), and when there is no file at all. False when the file exists but was not read
+    // True when the file was read up to its end or up to its first zero code unit (two zero bytes
+    // at an even offset, where its text ends, in GBK as in UTF-16), and when there is no file at
+    // all. False when the file exists but was not read
     // completely: no right to read it, held open by another program, not a regular file (a FIFO
     // would block the reader for ever), a read error, or larger than kReadLimit.
     bool complete = false;
@@ -46,17 +47,36 @@ struct FileContent {
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 
 // Reads with readChunk (which gives the count of bytes it read, 0 at the end, -1 on an error) up
-// to the end, the first zero byte or kReadLimit; the platforms' readWholeFile use it.
+// to the end, the first zero code unit or kReadLimit; the platforms' readWholeFile use it.
 FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk);
 
-// Reads the file up to its end, its first zero byte or kReadLimit; never waits for a writer.
+// Reads the file up to its end, its first zero code unit or kReadLimit; never waits for a writer.
 FileContent readWholeFile(const Text& path);
+// Why a file could not be written.
+enum class WriteFailure {
+    None,          // it was written
+    ReadOnly,      // the file is read-only, or its file system is mounted read-only
+    NotAFile,      // a folder, a FIFO, a device: nothing the program may replace
+    NoPermission,  // the user may not write the file or its folder
+    DiskFull,      // no space left, or the user's quota is used up
+    Other,         // any other error of the system
+};
+
 // Replaces the file's content with the bytes. The new content is written to a copy beside the
 // file that takes its place only when complete, so a failed write leaves the earlier file as it
 // was. Where no copy can be made there (a folder the user may not write), the file itself is
 // rewritten. A file that is read-only or not a regular file is not replaced. A new file is
-// readable by its owner only.
-bool writeWholeFile(const Text& path, const Bytes& bytes);
+// readable by its owner only. Gives why the file was not written, or WriteFailure::None.
+WriteFailure replaceFileContent(const Text& path, const Bytes& bytes);
+// Whether replaceFileContent wrote the file.
+inline bool writeWholeFile(const Text& path, const Bytes& bytes) {
+    return replaceFileContent(path, bytes) == WriteFailure::None;
+}
+// Whether a save of the file could be made now, found by trying where need be: the file may be
+// replaced, or, where there is none, a file can be created (and is deleted again) in its folder.
+bool saveWouldSucceed(const Text& path);
+// Whether anything (a file, a folder, a link) has this path.
+bool pathExists(const Text& path);
 // Deletes the file unless writeWholeFile would refuse to replace it.
 bool deleteFile(const Text& path);
 // Removes the copies that saves killed half-way left beside the file; the copy of a save that is

@@ -6,17 +6,57 @@
 namespace quorvel {
 
 namespace {
+
 MessageBoxHandler& currentHandler() {
     static MessageBoxHandler handler;
     return handler;
 }
+
+// The answer given where no one answered.
+MessageAnswer unansweredOf(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+        case MessageButtons::RetryOrClose:
+            return MessageAnswer::Close;
+        case MessageButtons::Ok:
+            break;
+    }
+    return MessageAnswer::Ok;
+}
+
+bool offers(MessageButtons buttons, MessageAnswer answer) {
+    switch (buttons) {
+        case MessageButtons::YesNo:
+            return answer == MessageAnswer::Yes || answer == MessageAnswer::No;
+        case MessageButtons::RetryOrClose:
+            return answer == MessageAnswer::Retry || answer == MessageAnswer::Close;
+        case MessageButtons::Ok:
+            break;
+    }
+    return answer == MessageAnswer::Ok;
+}
+
 }  // namespace
 
-void showMessageBox(const Text& text, const Text& title, MessageIcon icon) {
+MessageAnswer askMessageBox(const Text& text, const Text& title, MessageIcon icon,
+                            MessageButtons buttons) {
     const MessageBoxHandler& handler = currentHandler();
-    if (handler) {
-        handler(MessageBoxRequest{text, title.empty() ? Text(kDefaultMessageTitle) : title, icon});
+    if (!handler) {
+        return unansweredOf(buttons);
     }
+    const MessageAnswer answer = handler(
+        MessageBoxRequest{text, title.empty() ? Text(kDefaultMessageTitle) : title, icon, buttons});
+    return offers(buttons, answer) ? answer : unansweredOf(buttons);
+}
+
+void showMessageBox(const Text& text, const Text& title, MessageIcon icon) {
+    askMessageBox(text, title, icon, MessageButtons::Ok);
+}
+
+bool askYesNo(const Text& text, const Text& title) {
+    return askMessageBox(text, title, MessageIcon::Question, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
 }
 
 MessageBoxHandler installMessageBoxHandler(MessageBoxHandler handler) {

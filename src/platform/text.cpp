@@ -21,15 +21,58 @@ bool isLeadByte(char byte) {
     return value >= 0x81 && value <= 0xFE;
 }
 
+bool isDigitByte(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+bool isFourByteSequence(const Text& text, std::size_t at) {
+    return at + 3 < text.size() && isLeadByte(text[at]) && isDigitByte(text[at + 1]) &&
+           isLeadByte(text[at + 2]) && isDigitByte(text[at + 3]);
+}
+
 }  // namespace
 
 std::size_t characterLength(const Text& text, std::size_t at) {
     if (at + 1 >= text.size()) {
         return 1;
     }
+    if (isFourByteSequence(text, at)) {
+        return 4;
+    }
     const auto second = static_cast<unsigned char>(text[at + 1]);
     const bool isSecond = second >= 0x40 && second <= 0xFE && second != 0x7F;
     return isLeadByte(text[at]) && isSecond ? 2 : 1;
+}
+
+bool isGbkCharacter(const Text& text, std::size_t at) {
+    return characterLength(text, at) == 2 || static_cast<unsigned char>(text[at]) < 0x80;
+}
+
+std::size_t findNonGbkCharacter(const Text& text) {
+    for (std::size_t at = 0; at < text.size(); at += characterLength(text, at)) {
+        if (!isGbkCharacter(text, at)) {
+            return at;
+        }
+    }
+    return Text::npos;
+}
+
+Text shownText(const Text& text) {
+    const std::size_t first = findNonGbkCharacter(text);
+    if (first == Text::npos) {
+        return text;
+    }
+    Text shown = text.substr(0, first);
+    for (std::size_t at = first; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        if (isGbkCharacter(text, at)) {
+            shown.append(text, at, length);
+        } else {
+            shown += kReplacementCharacter;
+        }
+        at += length;
+    }
+    return shown;
 }
 
 bool endsInHalfCharacter(const Text& text) {

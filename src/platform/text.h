@@ -19,9 +19,25 @@ Text bytesToText(const Bytes& bytes);
 Bytes textToBytes(const Text& text);
 
 // How many bytes the character at `at` takes: two for a GBK lead byte (0x81..0xFE) followed by a
-// second byte (0x40..0xFE except 0x7F), else one. A lead byte before anything else, a line end
-// say, is a byte of its own, so that it never swallows what follows it.
+// second byte (0x40..0xFE except 0x7F), four for a GB18030 four-byte sequence (lead, digit, lead,
+// digit), else one. A lead byte before anything else, a line end say, is a byte of its own, so
+// that it never swallows what follows it.
 std::size_t characterLength(const Text& text, std::size_t at);
+
+// Whether the character at `at`, of the length characterLength gives, is one that GBK (code page
+// 936) holds: an ASCII byte or a two-byte character. Four-byte sequences and stray bytes of 0x80
+// and above are not.
+bool isGbkCharacter(const Text& text, std::size_t at);
+
+// Where the first character that GBK does not hold starts; Text::npos when there is none.
+std::size_t findNonGbkCharacter(const Text& text);
+
+// U+FFFD as GB18030 writes it: what a list cell shows for a character that GBK does not hold.
+inline constexpr char kReplacementCharacter[] = "\x84\x31\xA4\x37";
+
+// The text as a list cell shows it: every character that GBK does not hold, a four-byte sequence
+// or a stray byte, becomes one kReplacementCharacter; the cell itself keeps its bytes.
+Text shownText(const Text& text);
 
 // Whether the text's last character is the first half of a two-byte character: a lead byte with
 // nothing after it.

@@ -6,6 +6,7 @@
 #include "ddns/update_state.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "ui/account_file_messages.h"
 
 namespace quorvel {
 
@@ -38,6 +39,16 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
         showMessageBox(kUnstorableTextMessage, kDefaultMessageTitle, MessageIcon::Information);
         return;
     }
+    // The file is GBK: such a character would be lost by the other build and by every editor.
+    for (const Text* text : {&required[0], &required[1], &required[2], &ip}) {
+        const std::size_t at = findNonGbkCharacter(*text);
+        if (at != Text::npos) {
+            const Text character = text->substr(at, characterLength(*text, at));
+            showMessageBox(nonGbkCharacterMessage(character), kDefaultMessageTitle,
+                           MessageIcon::Information);
+            return;
+        }
+    }
     list.insertRow(required[0]);
     list.setCell(list.rowCount() - 1, AccountColumn::Password, required[1]);
     list.setCell(list.rowCount() - 1, AccountColumn::Domain, required[2]);
@@ -49,9 +60,15 @@ void deleteSelectedAccount(AccountList& list) {
     list.deleteRow(list.selectedRow());
 }
 
-void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo) {
+void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo,
+                   const std::vector<KeptLine>& keptLines) {
     list.deleteAllRows();
-    if (fileMayGo) {
+    if (fileMayGo && !keptLines.empty()) {
+        // Lines that were never accounts were not the user's to clear here.
+        if (writeWholeFile(accountFile, textToBytes(accountFileText(list, keptLines)))) {
+            deleteFile(stateFilePathFor(accountFile));
+        }
+    } else if (fileMayGo) {
         // A missing or undeletable file is no error to the user. The headless run's records of
         // the accounts go with them, unless the accounts stay in a file that may not go.
         if (deleteFile(accountFile)) {

@@ -3,6 +3,9 @@
 
 #include <functional>
 
+#include <vector>
+
+#include "accounts/account_file.h"
 #include "accounts/account_list.h"
 #include "platform/text.h"
 
@@ -22,7 +25,8 @@ bool fitsInAccountFile(const Text& text);
 
 // Reads the user name, password and domain boxes in this order and stops at the first empty one
 // with an error box. Then reads the IP box and refuses, with an information box, four texts of
-// which one does not fit in the account file. Otherwise appends a row of the four texts, whose
+// which one does not fit in the account file, or holds a character that GBK lacks (the box names
+// the first such character). Otherwise appends a row of the four texts, whose
 // status shows the typed IP, or the public address when no IP was typed. The boxes keep their
 // texts.
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
@@ -30,7 +34,9 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
 void deleteSelectedAccount(AccountList& list);
 // Removes every row and deletes the account file at once, and with it the headless run's state
 // file beside it, unless the account file must be kept: a read-only file, or one that was not read
-// completely at start-up (fileMayGo false), still holds accounts that the list lacks.
-void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo = true);
+// completely at start-up (fileMayGo false), still holds accounts that the list lacks. A file with
+// lines that hold no account keeps those lines alone in place of being deleted.
+void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo = true,
+                   const std::vector<KeptLine>& keptLines = {});
 
 }  // namespace quorvel

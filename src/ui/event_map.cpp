@@ -2,25 +2,66 @@
 #include "ui/event_map.h"
 
 #include "accounts/account_file.h"
+#include "app/program.h"
 #include "ddns/public_address.h"
 #include "ddns/update_run.h"
 #include "platform/message_box.h"
+#include "ui/account_file_messages.h"
 
 namespace quorvel {
 
-void onMainWindowCreated(MainWindowControls& window) {
-    const bool loaded =
-        !window.accountFile().empty() && loadAccounts(*window.accountList(), window.accountFile());
-    window.accountFileMayBeReplaced = loaded && window.filesProblem.empty();
+namespace {
+
+// The one box the start-up shows about the file, if any: a file that cannot take the session's
+// changes weighs more than one that will be converted.
+void tellAboutTheFile(MainWindowControls& window, bool saveable) {
+    const AccountFileState& state = window.accountFileState;
+    const Text& file = window.accountFile();
     if (!window.filesProblem.empty()) {
         showMessageBox(window.filesProblem, "", MessageIcon::Error);
+    } else if (!state.complete) {
+        showMessageBox(unreadFileMessage(file), "", MessageIcon::Warning);
+    } else if (!saveable) {
+        showMessageBox(unsavableFileMessage(file), "", MessageIcon::Warning);
+    } else if (state.encoding != FileEncoding::Gbk) {
+        showMessageBox(conversionMessage(file, state.encoding, state.backupPath), "",
+                       MessageIcon::Information);
     }
+}
+
+}  // namespace
+
+void onMainWindowCreated(MainWindowControls& window) {
+    const Text file = window.accountFile();
+    if (!file.empty()) {
+        window.accountFileState = loadAccountFile(*window.accountList(), file);
+    }
+    const bool saveable = window.filesProblem.empty() && !file.empty() && saveWouldSucceed(file);
+    window.accountFileMayBeReplaced = window.accountFileState.complete && saveable;
+    tellAboutTheFile(window, saveable);
     lookUpPublicIp(window.endpoints());
 }
 
-void onMainWindowWillBeDestroyed(MainWindowControls& window) {
-    if (window.accountFileMayBeReplaced) {
-        saveAccounts(*window.accountList(), window.accountFile());
+bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause) {
+    if (!window.accountFileMayBeReplaced) {
+        return false;  // the user was told at start that this session's changes stay unsaved
+    }
+    for (;;) {
+        const WriteFailure failure = saveAccountFile(
+            *window.accountList(), window.accountFile(), window.accountFileState);
+        if (failure == WriteFailure::None) {
+            return true;
+        }
+        if (cause == CloseCause::Unattended) {
+            unsavedAtClose = saveFailedLine(window.accountFile(), failure);
+            return false;
+        }
+        const MessageAnswer answer =
+            askMessageBox(saveFailedMessage(window.accountFile(), failure), kSaveFailedTitle,
+                          MessageIcon::Error, MessageButtons::RetryOrClose);
+        if (answer != MessageAnswer::Retry) {
+            return false;
+        }
     }
 }
 
@@ -37,7 +78,11 @@ void onDeleteChosen(MainWindowControls& window) {
 }
 
 void onClearChosen(MainWindowControls& window) {
-    clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced);
+    if (!askYesNo(clearQuestion(window.accountFile()), kClearTitle)) {
+        return;
+    }
+    clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,
+                  window.accountFileState.keptLines);
 }
 
 }  // namespace quorvel

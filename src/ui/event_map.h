@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "accounts/account_file.h"
 #include "accounts/account_list.h"
 #include "ddns/endpoints.h"
 #include "platform/text.h"
@@ -22,20 +23,29 @@ class MainWindowControls {
     // The provider the updates and the address lookup go to.
     virtual const DdnsEndpoints& endpoints() = 0;
 
-    // Set by the start-up: false when the account file exists but was not read completely. Such a
-    // file holds accounts that the list lacks, so it is neither replaced nor deleted while the
-    // program runs.
+    // Set by the start-up: false when the account file exists but was not read completely, or
+    // when no save of it could succeed. Such a file holds accounts that the list lacks, or cannot
+    // take the list's, so it is neither replaced nor deleted while the program runs.
     bool accountFileMayBeReplaced = true;
+    // What the start-up learnt of the account file, which every save needs.
+    AccountFileState accountFileState;
     // Set by the window: why the accounts cannot be saved at all (an installed copy whose
     // settings folder cannot be made or written); empty when they can.
     Text filesProblem;
 };
 
+// Who closes the window: the user, who can be asked what to do when the save fails, or the
+// session's end or a signal, when no one can be asked.
+enum class CloseCause { ByUser, Unattended };
+};
+
 // All controls exist, the window is not yet visible: load the accounts, then look up the address.
-// Where the accounts cannot be saved, a box says so first, and nothing is written this session.
+// Where the accounts cannot be saved, or the file will be converted, a box says so first.
 void onMainWindowCreated(MainWindowControls& window);
-// The window is closing and its controls still exist: save the accounts.
-void onMainWindowWillBeDestroyed(MainWindowControls& window);
+// The window is closing and its controls still exist: save the accounts. When the save fails, a
+// user is asked to retry or to close without saving; an unattended close records why in
+// unsavedAtClose instead. Returns whether the accounts are in the file.
+bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause = CloseCause::ByUser);
 void onAddClicked(MainWindowControls& window);
 void onUpdateClicked(MainWindowControls& window);
 void onDeleteChosen(MainWindowControls& window);

@@ -61,6 +61,7 @@ TEST(FatalErrorDeathTest, ShowsTheErrorBoxThenEndsWithMinusOneWithoutExitRoutine
             installMessageBoxHandler([](const MessageBoxRequest& box) {
                 std::fprintf(stderr, "box|%s|%s|%d", box.title.c_str(), box.text.c_str(),
                              box.icon == MessageIcon::Error);
+                return MessageAnswer::Ok;
             });
             reportFatalError("载入启动窗口失败");
         },
@@ -72,6 +73,7 @@ TEST(FatalErrorDeathTest, ShowsTheErrorBoxThenEndsWithMinusOneWithoutExitRoutine
 class FakeWindowSystem final : public WindowSystem {
   public:
     explicit FakeWindowSystem(bool creates) : creates_(creates) {}
+    bool claimAccountFile(const Text&) override { return true; }
     bool createMainWindow() override {
         steps.push_back("create");
         exists_ = creates_;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/unicode.h"
+
 namespace quorvel {
 
 std::string convertEncoding(const char* to, const char* from, std::string_view input,
@@ -42,6 +44,15 @@ std::string convertEncoding(const char* to, const char* from, std::string_view i
     ::iconv_close(cd);
     output.resize(used);
     return output;
+}
+
+Text textFromUtf16(const std::u16string& units) {
+    const std::string_view bytes(reinterpret_cast<const char*>(units.data()),
+                                 units.size() * sizeof(char16_t));
+    // The units in memory, little-endian on every machine this builds for; "UTF-16" alone would
+    // mean big-endian to iconv.
+    const Text text = convertEncoding("GB18030", "UTF-16LE", bytes, "?");
+    return text.substr(0, text.find('\0'));
 }
 
 std::string textToUtf8(const Text& text) {

@@ -308,20 +308,83 @@ FileContent readWholeFile(const Text& path) {
     return content;
 }
 
-bool writeWholeFile(const Text& requestedPath, const Bytes& bytes) {
+namespace {
+
+// The failure that errno tells of, for a save that went wrong after its checks.
+WriteFailure failureOfErrno(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return WriteFailure::DiskFull;
+        case EROFS:
+            return WriteFailure::ReadOnly;
+        case EACCES:
+        case EPERM:
+            return WriteFailure::NoPermission;
+        default:
+            return WriteFailure::Other;
+    }
+}
+
+// Why a file that exists may not be replaced.
+WriteFailure refusalOf(const Text& path, const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
+        return WriteFailure::NotAFile;
+    }
+    if ((info.st_mode & S_IWUSR) == 0) {
+        return WriteFailure::ReadOnly;
+    }
+    struct statvfs mount {};
+    if (::statvfs(path.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0) {
+        return WriteFailure::ReadOnly;
+    }
+    return WriteFailure::NoPermission;
+}
+
+}  // namespace
+
+WriteFailure replaceFileContent(const Text& requestedPath, const Bytes& bytes) {
     const Text path = resolveLink(requestedPath);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !mayReplace(path, existing)) {
-        return false;
+        return refusalOf(path, existing);
     }
     // The file holds passwords in clear text: a new one is for its owner only.
     const mode_t mode = exists ? existing.st_mode & 07777 : S_IRUSR | S_IWUSR;
     bool noCopy = false;
+    errno = 0;
     if (replaceThroughCopy(path, bytes, mode, exists ? &existing : nullptr, noCopy)) {
-        return true;
+        return WriteFailure::None;
     }
-    return exists && noCopy && rewriteInPlace(path, bytes);
+    const int copyError = errno;
+    if (exists && noCopy) {
+        errno = 0;
+        return rewriteInPlace(path, bytes) ? WriteFailure::None : failureOfErrno(errno);
+    }
+    return failureOfErrno(copyError);
+}
+
+bool saveWouldSucceed(const Text& requestedPath) {
+    const Text path = resolveLink(requestedPath);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return mayReplace(path, info);  // a folder that takes no copy still lets it be rewritten
+    }
+    // No file yet: the save would create one, so creating one is the test.
+    Text probe = path + kCopyMark + "XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool pathExists(const Text& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // A link is judged by the file it names, as the save judges it, and is itself what goes.

@@ -1,11 +1,20 @@
-// Ending the process on POSIX systems.
+// Ending the process, and its error lines, on POSIX systems.
 #include "platform/process.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+
+#include "platform/linux/encoding.h"
 
 namespace quorvel {
+
+void writeErrorLine(const Text& line) {
+    const std::string text = textToUtf8(line) + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
 
 void endProcessAtOnce(int exitCode) {
     std::fflush(stdout);

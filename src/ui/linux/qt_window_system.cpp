@@ -13,6 +13,10 @@
 
 namespace quorvel {
 
+bool QtWindowSystem::claimAccountFile(const Text&) {
+    return true;
+}
+
 bool QtWindowSystem::createMainWindow() {
     // Until the loop runs, closing a window (a box shown while the main window is being created)
     // must not end the program.
@@ -64,6 +68,7 @@ void installQtMessageBoxes() {
             textToQString(request.title), text, QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
+        return MessageAnswer::Ok;
     });
 }
 

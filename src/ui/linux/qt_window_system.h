@@ -10,6 +10,7 @@ namespace quorvel {
 
 class QtWindowSystem final : public WindowSystem {
   public:
+    bool claimAccountFile(const Text& accountFile) override;
     bool createMainWindow() override;
     bool mainWindowExists() override;
     void runMessageLoop() override;

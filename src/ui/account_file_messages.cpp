@@ -1,0 +1,60 @@
+// The texts of the boxes about peizhi.ini.
+#include "ui/account_file_messages.h"
+
+namespace quorvel {
+
+namespace {
+
+Text reasonOf(WriteFailure failure) {
+    switch (failure) {
+        case WriteFailure::ReadOnly:
+            return "文件或磁盘是只读的";
+        case WriteFailure::NotAFile:
+            return "它不是普通文件";
+        case WriteFailure::NoPermission:
+            return "没有写入权限";
+        case WriteFailure::DiskFull:
+            return "磁盘已满";
+        case WriteFailure::None:
+        case WriteFailure::Other:
+            break;
+    }
+    return "系统无法写入";
+}
+
+}  // namespace
+
+Text unreadFileMessage(const Text& accountFile) {
+    return "无法完整读取帐号文件 " + accountFile +
+           "。\r\n本次的修改都不会保存, 文件保持原样。";
+}
+
+Text unsavableFileMessage(const Text& accountFile) {
+    return "帐号文件 " + accountFile +
+           " 无法保存 (文件或所在文件夹不能写入)。\r\n本次的修改都不会保存, 文件保持原样。";
+}
+
+Text conversionMessage(const Text& accountFile, FileEncoding encoding, const Text& backupPath) {
+    return "帐号文件 " + accountFile + " 是 " + encodingName(encoding) +
+           " 编码的, 保存时将转换为 GBK。\r\n原文件保留为 " + backupPath + "。";
+}
+
+Text saveFailedMessage(const Text& accountFile, WriteFailure failure) {
+    return "无法保存帐号文件 " + accountFile + ": " + reasonOf(failure) +
+           "。\r\n\r\n重试, 还是不保存就关闭？不保存则本次的修改都会丢失。";
+}
+
+Text saveFailedLine(const Text& accountFile, WriteFailure failure) {
+    return "无法保存帐号文件 " + accountFile + ": " + reasonOf(failure) + ", 本次的修改已丢失";
+}
+
+Text clearQuestion(const Text& accountFile) {
+    return "确定要清空全部帐号吗？\r\n帐号文件 " + accountFile + " 将被删除, 无法恢复。";
+}
+
+Text nonGbkCharacterMessage(const Text& character) {
+    return "“" + character +
+           "”无法保存到帐号文件中 (GBK 编码没有这个字符), 请换用其他字符。";
+}
+
+}  // namespace quorvel
