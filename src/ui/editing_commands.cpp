@@ -1,6 +1,8 @@
 // The editing commands, run on the UI thread from the main window's event map.
 #include "ui/editing_commands.h"
 
+#include <initializer_list>
+
 #include "accounts/account_row.h"
 #include "app/public_ip.h"
 #include "ddns/update_state.h"
@@ -40,7 +42,8 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
         return;
     }
     // The file is GBK: such a character would be lost by the other build and by every editor.
-    for (const Text* text : {&required[0], &required[1], &required[2], &ip}) {
+    for (const Text* text : std::initializer_list<const Text*>{&required[0], &required[1],
+                                                               &required[2], &ip}) {
         const std::size_t at = findNonGbkCharacter(*text);
         if (at != Text::npos) {
             const Text character = text->substr(at, characterLength(*text, at));

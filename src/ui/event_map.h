@@ -37,7 +37,6 @@ class MainWindowControls {
 // Who closes the window: the user, who can be asked what to do when the save fails, or the
 // session's end or a signal, when no one can be asked.
 enum class CloseCause { ByUser, Unattended };
-};
 
 // All controls exist, the window is not yet visible: load the accounts, then look up the address.
 // Where the accounts cannot be saved, or the file will be converted, a box says so first.

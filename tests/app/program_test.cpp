@@ -99,8 +99,10 @@ TEST(StartProgram, CreatesTheWindowRunsTheLoopAndReturnsZero) {
 TEST(StartProgramDeathTest, AWindowThatCannotBeCreatedIsFatal) {
     EXPECT_EXIT(
         {
-            installMessageBoxHandler(
-                [](const MessageBoxRequest& box) { std::fputs(box.text.c_str(), stderr); });
+            installMessageBoxHandler([](const MessageBoxRequest& box) {
+                std::fputs(box.text.c_str(), stderr);
+                return MessageAnswer::Ok;
+            });
             FakeWindowSystem windows(false);
             startProgram(windows);
         },
