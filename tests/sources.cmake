@@ -4,6 +4,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     platform/text_test.cpp
     accounts/split_text_test.cpp
     accounts/account_file_test.cpp
+    accounts/file_encoding_test.cpp
     app/program_test.cpp
     ui/editing_commands_test.cpp
 )
@@ -18,6 +19,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/ip_address_test.cpp
     app/headless_update_test.cpp
     app/headless_answers_test.cpp
+    ui/event_map_test.cpp
 )
 # The batch run's cases that every front end runs on its own list (its file in ddns/linux/ or
 # ddns/windows/ supplies the list).

@@ -117,7 +117,7 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
         const int row = list.rowCount() - 1;
         list.setCell(row, AccountColumn::Password, fields[1]);
         list.setCell(row, AccountColumn::Domain, fields[2]);
-        if (fields.size() >= 4) {
+        if (fields.size() == 4) {
             list.setCell(row, AccountColumn::Ip, fields[3]);
         }
         ++accounts;

@@ -36,8 +36,9 @@ inline constexpr long kStartupRequestSeconds = 5;
 // The timeouts, none longer than kStartupRequestSeconds.
 HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts);
 
-// Each request within startupTimeouts: fills publicIpText with the IP-echo body as received (up to a zero byte, at most kMaxEchoSize
-// bytes), or, when the Internet cannot be reached, shows the offline box and leaves it empty.
+// Each request within startupTimeouts: fills publicIpText with the IP-echo body as received (up to
+// a zero byte, at most kMaxEchoSize bytes), or, when the Internet cannot be reached, shows the
+// offline box and leaves it empty.
 void lookUpPublicIp(const DdnsEndpoints& endpoints = {});
 
 }  // namespace quorvel

@@ -25,8 +25,7 @@ Text reasonOf(WriteFailure failure) {
 }  // namespace
 
 Text unreadFileMessage(const Text& accountFile) {
-    return "无法完整读取帐号文件 " + accountFile +
-           "。\r\n本次的修改都不会保存, 文件保持原样。";
+    return "无法完整读取帐号文件 " + accountFile + "。\r\n本次的修改都不会保存, 文件保持原样。";
 }
 
 Text unsavableFileMessage(const Text& accountFile) {
@@ -53,8 +52,7 @@ Text clearQuestion(const Text& accountFile) {
 }
 
 Text nonGbkCharacterMessage(const Text& character) {
-    return "“" + character +
-           "”无法保存到帐号文件中 (GBK 编码没有这个字符), 请换用其他字符。";
+    return "“" + character + "”无法保存到帐号文件中 (GBK 编码没有这个字符), 请换用其他字符。";
 }
 
 }  // namespace quorvel

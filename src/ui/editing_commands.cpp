@@ -42,8 +42,8 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
         return;
     }
     // The file is GBK: such a character would be lost by the other build and by every editor.
-    for (const Text* text : std::initializer_list<const Text*>{&required[0], &required[1],
-                                                               &required[2], &ip}) {
+    for (const Text* text :
+         std::initializer_list<const Text*>{&required[0], &required[1], &required[2], &ip}) {
         const std::size_t at = findNonGbkCharacter(*text);
         if (at != Text::npos) {
             const Text character = text->substr(at, characterLength(*text, at));

@@ -47,8 +47,8 @@ bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause) {
         return false;  // the user was told at start that this session's changes stay unsaved
     }
     for (;;) {
-        const WriteFailure failure = saveAccountFile(
-            *window.accountList(), window.accountFile(), window.accountFileState);
+        const WriteFailure failure =
+            saveAccountFile(*window.accountList(), window.accountFile(), window.accountFileState);
         if (failure == WriteFailure::None) {
             return true;
         }

@@ -173,5 +173,115 @@ TEST_F(AccountFileTest, ACloseSavesTheLoadedRowsSoThatTheyLoadAgainAsTheyWere) {
     }
 }
 
+TEST_F(AccountFileTest, LinesThatHoldNoAccountAreWrittenBackInTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"a note before, between and after", "# home\r\na|b|c|\r\nx|y\r\nu|p|d|ip\r\nlast words",
+         "# home\r\na|b|c|\r\nx|y\r\nu|p|d|ip\r\nlast words\r\n"},
+        {"empty lines go, LF becomes CR LF", "a|b|c|\n\n\r\nno separator\n",
+         "a|b|c|\r\nno separator\r\n"},
+        {"a line of two empty fields", "||\r\n", "||\r\n"},
+        {"only notes", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+        {"bytes GBK lacks stay as they are", "\x81\x36\xB2\x39|\xB9\r\nu|p|d|\xB9\r\n",
+         "\x81\x36\xB2\x39|\xB9\r\nu|p|d|\xB9\r\n"},
+    };
+    for (const Case& c : cases) {
+        test::writeFileBytes(path, c.bytes);
+        MemoryAccountList list;
+        AccountFileState state = loadAccountFile(list, path);
+        EXPECT_EQ(saveAccountFile(list, path, state), WriteFailure::None) << c.name;
+        EXPECT_EQ(test::readFileBytes(path), c.saved) << c.name;
+    }
+}
+
+TEST_F(AccountFileTest, KeptLinesFollowTheAccountsBeforeThemWhenRowsComeAndGo) {
+    test::writeFileBytes(path, "a|1|d|\r\n# after a\r\nb|2|d|\r\n# after b\r\n");
+    MemoryAccountList list;
+    AccountFileState state = loadAccountFile(list, path);
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"a", "1", "d", "", ""}, {"b", "2", "d", "", ""}}));
+    list.setRows({{"b", "2", "d"}, {"c", "3", "d"}});  // a deleted, c added
+    ASSERT_EQ(saveAccountFile(list, path, state), WriteFailure::None);
+    // Each note goes after as many accounts as it followed; none is lost when rows go.
+    EXPECT_EQ(test::readFileBytes(path), "b|2|d|\r\n# after a\r\nc|3|d|\r\n# after b\r\n");
+}
+
+TEST_F(AccountFileTest, AUnicodeFileIsKeptAsABackupAndSavedAsGbkOnce) {
+    const std::string utf8 =
+        "\xE5\xBC\xA0\xE4\xB8\x89\xE4\xB8\xB0|\xE5\xAF\x86\xE7\xA0\x81|"
+        "x.3322.org|\r\nli|pw|y.3322.org|1.2.3.4\r\n"
+        "\xE7\x8E\x8B\xE4\xBA\x94|pw2|z.3322.org\r\n";
+    test::writeFileBytes(path, utf8);
+    test::writeFileBytes(path + ".bak", "the user's own");
+    MemoryAccountList list;
+    AccountFileState state = loadAccountFile(list, path);
+    EXPECT_EQ(state.encoding, FileEncoding::Utf8);
+    EXPECT_EQ(state.backupPath, path + ".2.bak") << "an existing backup is never replaced";
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"张三丰", "密码", "x.3322.org", "", ""},
+                                             {"li", "pw", "y.3322.org", "1.2.3.4", ""},
+                                             {"王五", "pw2", "z.3322.org", "", ""}}));
+    list.setRows({{"张三丰", "密码", "x.3322.org"},
+                  {"li", "pw", "y.3322.org", "1.2.3.4"},
+                  {"王五", "pw2", "z.3322.org"},
+                  {"new", "pw", "n.3322.org"}});
+    ASSERT_EQ(saveAccountFile(list, path, state), WriteFailure::None);
+    const std::string gbk =
+        "张三丰|密码|x.3322.org|\r\nli|pw|y.3322.org|1.2.3.4\r\n"
+        "王五|pw2|z.3322.org|\r\nnew|pw|n.3322.org|\r\n";
+    EXPECT_EQ(test::readFileBytes(path), gbk);
+    EXPECT_EQ(test::readFileBytes(path + ".2.bak"), utf8);
+    EXPECT_EQ(test::readFileBytes(path + ".bak"), "the user's own");
+    EXPECT_EQ(state.encoding, FileEncoding::Gbk);
+    // The next save writes GBK again and leaves the backup as it is.
+    std::filesystem::remove(path + ".2.bak");
+    ASSERT_EQ(saveAccountFile(list, path, state), WriteFailure::None);
+    EXPECT_FALSE(std::filesystem::exists(path + ".2.bak"));
+    MemoryAccountList again;
+    EXPECT_EQ(loadAccountFile(again, path).encoding, FileEncoding::Gbk);
+    EXPECT_EQ(again.rows().size(), 4u);
+}
+
+TEST_F(AccountFileTest, AFailedSaveTellsWhyAndLeavesTheFileAsItWas) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir.file("folder.ini");
+    fs::create_directory(folder);
+    MemoryAccountList list;
+    list.setRows({{"u", "p", "d"}});
+    AccountFileState gbk;
+    EXPECT_EQ(saveAccountFile(list, folder, gbk), WriteFailure::NotAFile);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    test::writeFileBytes(path, "old|p|d|\r\n");
+    // Without write permission; on Windows, the read-only attribute.
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(saveAccountFile(list, path, gbk), WriteFailure::ReadOnly);
+    EXPECT_EQ(test::readFileBytes(path), "old|p|d|\r\n");
+    EXPECT_FALSE(saveWouldSucceed(path));
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(saveWouldSucceed(path));
+    EXPECT_TRUE(saveWouldSucceed(dir.file("new.ini")));
+    EXPECT_FALSE(fs::exists(dir.file("new.ini"))) << "the trial leaves nothing behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+        << "only the folder and the account file";
+}
+
+TEST_F(AccountFileTest, AConvertedFileWhoseBackupCannotBeWrittenIsNotReplaced) {
+    namespace fs = std::filesystem;
+    const std::string utf16 = std::string("\xFF\xFEu\0|\0p\0|\0d\0|\0\r\0\n\0", 18);
+    test::writeFileBytes(path, utf16);
+    MemoryAccountList list;
+    AccountFileState state = loadAccountFile(list, path);
+    ASSERT_EQ(state.encoding, FileEncoding::Utf16);
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"u", "p", "d", "", ""}}));
+    fs::create_directory(state.backupPath);  // something that is no file has taken its name
+    EXPECT_EQ(saveAccountFile(list, path, state), WriteFailure::NotAFile);
+    EXPECT_EQ(test::readFileBytes(path), utf16);
+    EXPECT_EQ(state.encoding, FileEncoding::Utf16) << "the next save tries the backup again";
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -172,7 +172,8 @@ TEST_F(HeadlessUpdate, NoAccountIsAFailureAndForgetsTheRecords) {
         {"no file", std::nullopt},
         {"an empty file", ""},
         {"blank lines and a row of nothing", "\r\n\r\n||\r\n"},
-        {"a UTF-16 file", std::string("\xFF\xFEu\0001\0|\0p\0|\0d\0.\0n\0|\0\r\0\n\0", 24)},
+        {"notes only", "# accounts follow\r\nnone yet\r\n"},
+        {"a UTF-16 file of blank lines", std::string("\xFF\xFE\r\0\n\0\r\0\n\0", 10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +188,22 @@ TEST_F(HeadlessUpdate, NoAccountIsAFailureAndForgetsTheRecords) {
         EXPECT_TRUE(readUpdateState(stateFile()).empty());
         EXPECT_TRUE(test::readFileBytes(stateFile()).starts_with("quorvel-state "));
     }
+}
+
+TEST_F(HeadlessUpdate, AUnicodeFileIsReadByConvertingItAndIsNeverRewritten) {
+    // As Notepad saves "Unicode": UTF-16 little-endian after its byte-order mark.
+    const std::u16string text = u"wang|pw3|测试.example.net|192.0.2.30\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    writeAccounts(utf16, {"wang", "pw3"});
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kTest}));
+    EXPECT_EQ(output_.lines, (std::vector<Text>{kTestDomain + " 更新成功!"}));
+    EXPECT_EQ(test::readFileBytes(accountFile()), utf16);
+    EXPECT_FALSE(std::filesystem::exists(accountFile() + ".bak"));
 }
 
 TEST_F(HeadlessUpdate, AnAccountFileThatCannotBeReadSendsNothingAndExitsWithOne) {

@@ -147,6 +147,45 @@ TEST_F(PublicAddress, AProbeThatReachesNoServerShowsTheOfflineBoxAndSkipsTheEcho
     }
 }
 
+TEST_F(PublicAddress, PeersThatTrickleForEverHoldTheStartUpBackOnlyUpToItsLimit) {
+    if (!machineReportsConnection()) {
+        GTEST_SKIP() << "no network interface other than loopback is up on this machine";
+    }
+    // A status line, then one more header line a second for as long as the client listens; with
+    // the program's own limits (silence 30 s, whole 300 s) nothing would end it for minutes.
+    test::Reply trickle("HTTP/1.1 200 OK\r\n");
+    trickle.endless = "X-Wait: 1\r\n";
+    trickle.pause = std::chrono::milliseconds(1000);
+    test::LoopbackHttpServer probe;
+    probe.answerAlways(trickle);
+    test::LoopbackHttpServer echo;
+    BoxRecorder recorder;
+    publicIpText = kEarlierText;
+    lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
+    // The probe gave up on the headers that never ended: no answer, so offline.
+    EXPECT_EQ(describe(recorder.boxes), kOfflineBox);
+    EXPECT_TRUE(echo.requests().empty());
+
+    // A probe that answers, then an echo that trickles its body: the text is what arrived.
+    probe.answerAlways(test::httpReply(200, "ok"));
+    echo.answerAlways(test::endlessReply("203.0.113.9", "\n", std::chrono::milliseconds(1000)));
+    recorder.boxes.clear();
+    lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
+    EXPECT_TRUE(recorder.boxes.empty()) << describe(recorder.boxes);
+    EXPECT_TRUE(publicIpText.starts_with("203.0.113.9")) << publicIpText;
+}
+
+TEST(StartupTimeouts, CapEveryLimitAtTheStartUpsOwn) {
+    const HttpTimeouts capped = startupTimeouts(HttpTimeouts{60, 30, 300});
+    EXPECT_EQ(capped.connectSeconds, kStartupRequestSeconds);
+    EXPECT_EQ(capped.silenceSeconds, kStartupRequestSeconds);
+    EXPECT_EQ(capped.wholeSeconds, kStartupRequestSeconds);
+    const HttpTimeouts shorter = startupTimeouts(HttpTimeouts{1, 2, 3});
+    EXPECT_EQ(shorter.connectSeconds, 1);
+    EXPECT_EQ(shorter.silenceSeconds, 2);
+    EXPECT_EQ(shorter.wholeSeconds, 3);
+}
+
 TEST_F(PublicAddress, AnEchoWithoutBytesLeavesTheTextEmptyAndShowsNothing) {
     if (!machineReportsConnection()) {
         GTEST_SKIP() << "no network interface other than loopback is up on this machine";

@@ -73,13 +73,58 @@ TEST(CharacterLength, FollowsTheGbkByteRanges) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {"a", 0, 1},      {"\xD3\xC3", 0, 2}, {"\x81\x40", 0, 2}, {"\xFE\xFE", 0, 2},
-        {"\xD3|", 0, 2},  {"\xD3\x7F", 0, 1}, {"\xD3\x3F", 0, 1}, {"\xD3\xFF", 0, 1},
-        {"\xD3\r", 0, 1}, {"\xD3\n", 0, 1},   {"\x80\x40", 0, 1}, {"\xFF\x40", 0, 1},
-        {"x\xD3", 1, 1},  {"\x81\x30", 0, 1},
+        {"a", 0, 1},
+        {"\xD3\xC3", 0, 2},
+        {"\x81\x40", 0, 2},
+        {"\xFE\xFE", 0, 2},
+        {"\xD3|", 0, 2},
+        {"\xD3\x7F", 0, 1},
+        {"\xD3\x3F", 0, 1},
+        {"\xD3\xFF", 0, 1},
+        {"\xD3\r", 0, 1},
+        {"\xD3\n", 0, 1},
+        {"\x80\x40", 0, 1},
+        {"\xFF\x40", 0, 1},
+        {"x\xD3", 1, 1},
+        {"\x81\x30", 0, 1},
+        // GB18030's four-byte sequences: lead, digit, lead, digit.
+        {"\x81\x36\xB2\x39", 0, 4},
+        {"\x94\x39\xFC\x36x", 0, 4},
+        {"a\x83\x36\x84\x33", 1, 4},
+        {"\x81\x36\xB2", 0, 1},
+        {"\x81\x36\x7F\x39", 0, 1},
+        {"\x81\x36\xB2\x41", 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(characterLength(c.text, c.at), c.expected) << c.text << " at " << c.at;
+    }
+}
+
+TEST(GbkCharacters, AreFoundAndShownWithTheReplacementCharacterInTheirPlace) {
+    const Text replacement = kReplacementCharacter;
+    struct Case {
+        const char* name;
+        Text text;
+        std::size_t firstOutsideGbk;
+        Text shown;
+    };
+    const Case cases[] = {
+        {"ASCII", "user.3322.org", Text::npos, "user.3322.org"},
+        {"GBK", "用户|密码", Text::npos, "用户|密码"},
+        {"a won sign's four bytes", "pass\x81\x36\xB2\x39word", 4, "pass" + replacement + "word"},
+        {"an emoji's four bytes", "emo\x94\x39\xFC\x36", 3, "emo" + replacement},
+        {"a stray lead byte at the end", "1.2.3.\xB9", 6, "1.2.3." + replacement},
+        {"0x80 and 0xFF stand alone",
+         "\x80"
+         "a\xFF",
+         0, replacement + "a" + replacement},
+        {"two in a row", "\x83\x36\x84\x33\x83\x36\x84\x33.org", 0,
+         replacement + replacement + ".org"},
+        {"a lead byte before a digit that is no sequence", "\x81\x30x", 0, replacement + "0x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findNonGbkCharacter(c.text), c.firstOutsideGbk) << c.name;
+        EXPECT_EQ(shownText(c.text), c.shown) << c.name;
     }
 }
 

@@ -11,19 +11,17 @@ namespace quorvel::test {
 class BoxRecorder {
   public:
     BoxRecorder()
-        : previous_(installMessageBoxHandler(
-              [this](const MessageBoxRequest& request) {
-                  boxes.push_back(request);
-                  if (answers.empty()) {
-                      return request.buttons == MessageButtons::YesNo ? MessageAnswer::No
-                             : request.buttons == MessageButtons::RetryOrClose
-                                 ? MessageAnswer::Close
-                                 : MessageAnswer::Ok;
-                  }
-                  const MessageAnswer answer = answers.front();
-                  answers.erase(answers.begin());
-                  return answer;
-              })) {}
+        : previous_(installMessageBoxHandler([this](const MessageBoxRequest& request) {
+              boxes.push_back(request);
+              if (answers.empty()) {
+                  return request.buttons == MessageButtons::YesNo          ? MessageAnswer::No
+                         : request.buttons == MessageButtons::RetryOrClose ? MessageAnswer::Close
+                                                                           : MessageAnswer::Ok;
+              }
+              const MessageAnswer answer = answers.front();
+              answers.erase(answers.begin());
+              return answer;
+          })) {}
     ~BoxRecorder() { installMessageBoxHandler(previous_); }
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;

@@ -134,6 +134,41 @@ TEST_F(EditingCommandsTest, TextsThatTheFileCannotKeepAreRefusedWithTheInformati
     }
 }
 
+TEST_F(EditingCommandsTest, CharactersThatGbkLacksAreRefusedWithABoxNamingTheFirst) {
+    struct Case {
+        const char* name;
+        EntryBox box;
+        Text text;
+        Text named;
+    };
+    // As the front ends give them: each character in GB18030, four bytes where GBK lacks it.
+    const Case cases[] = {
+        {"a won sign in the password", EntryBox::Password, "pass\x81\x36\xB2\x39word",
+         "\x81\x36\xB2\x39"},
+        {"an emoji in the user name", EntryBox::UserName, "emo\x94\x39\xFC\x36",
+         "\x94\x39\xFC\x36"},
+        {"Hangul in the domain, the first named", EntryBox::Domain,
+         "\x83\x36\x84\x33\x81\x30\xB2\x37.3322.org", "\x83\x36\x84\x33"},
+        {"a stray byte in the IP", EntryBox::Ip, "1.2.3.4\x80", "\x80"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::map<EntryBox, Text> texts{{EntryBox::UserName, "u"},
+                                       {EntryBox::Password, "p"},
+                                       {EntryBox::Domain, "d"},
+                                       {EntryBox::Ip, ""}};
+        texts[c.box] = c.text;
+        add(texts);
+        EXPECT_TRUE(list.rows().empty()) << c.name;
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, "“" + c.named +
+                                     "”无法保存到帐号文件中 (GBK 编码没有这个字符), "
+                                     "请换用其他字符。")
+            << c.name;
+        EXPECT_EQ(boxes[0].icon, MessageIcon::Information);
+    }
+}
+
 TEST_F(EditingCommandsTest, TwoByteCharactersWhoseSecondByteIsTheSeparatorAreAccepted) {
     // 0x81 0x7C and 0xD3 0x7C are whole GBK characters; the loader keeps them whole too.
     add({{EntryBox::UserName, "\x81|"},
@@ -206,6 +241,18 @@ TEST_F(EditingCommandsTest, ClearKeepsAFileThatWasNotReadCompletely) {
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("quorvel-state.txt")));
+}
+
+TEST_F(EditingCommandsTest, ClearKeepsTheLinesThatWereNoAccounts) {
+    test::TempDir dir;
+    const std::string file = dir.file("peizhi.ini");
+    test::writeFileBytes(file, "# mine\r\na|b|c|\r\nnote\r\n");
+    test::writeFileBytes(dir.file("quorvel-state.txt"), "quorvel-state 2\n");
+    const AccountFileState state = loadAccountFile(list, file);
+    clearAccounts(list, file, true, state.keptLines);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(test::readFileBytes(file), "# mine\r\nnote\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("quorvel-state.txt")));
 }
 
 }  // namespace

@@ -194,7 +194,11 @@ TEST_F(FileSystemTest, ReadsTellWhetherTheWholeFileWasRead) {
     const Case cases[] = {
         {"empty", "", {}},
         {"text", "a|b|c|\r\n", textToBytes("a|b|c|\r\n")},
-        {"stops after the first zero byte", std::string("ab\0cd\0", 6), Bytes{'a', 'b', '\0'}},
+        {"reads on past a lone zero byte", std::string("ab\0cd\0", 6),
+         Bytes{'a', 'b', '\0', 'c', 'd', '\0'}},
+        {"stops after the first zero unit", std::string("abc\0\0\0\0d", 8),
+         Bytes{'a', 'b', 'c', '\0', '\0', '\0'}},
+        {"a zero unit of UTF-16", std::string("a\0\0\0b\0", 6), Bytes{'a', '\0', '\0', '\0'}},
     };
     for (const Case& c : cases) {
         test::writeFileBytes(path, c.bytes);

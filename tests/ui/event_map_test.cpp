@@ -1,0 +1,213 @@
+// The window's events on a plain account list and real files: the one box the start-up shows
+// about the account file, the close that saves or asks, and the question before "清空".
+#include "ui/event_map.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "app/program.h"
+#include "app/public_ip.h"
+#include "support/box_recorder.h"
+#include "support/memory_account_list.h"
+#include "support/refused_port.h"
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MemoryAccountList;
+using Row = MemoryAccountList::Row;
+
+class FakeWindow final : public MainWindowControls {
+  public:
+    FakeWindow(Text file, DdnsEndpoints endpoints)
+        : file_(std::move(file)), endpoints_(std::move(endpoints)) {}
+    std::shared_ptr<AccountList> accountList() override { return list; }
+    Text entryText(EntryBox box) override { return entries[box]; }
+    Text accountFile() override { return file_; }
+    const DdnsEndpoints& endpoints() override { return endpoints_; }
+
+    std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
+    std::map<EntryBox, Text> entries;
+
+  private:
+    Text file_;
+    DdnsEndpoints endpoints_;
+};
+
+void makeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+void makeWritable(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+class EventMapTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        publicIpText.clear();
+        unsavedAtClose.clear();
+        if (fs::exists(file)) {
+            makeWritable(file);
+        }
+    }
+
+    // The boxes of the start-up that are not the lookup's (no network is reached here).
+    std::vector<MessageBoxRequest> fileBoxes() const {
+        std::vector<MessageBoxRequest> found;
+        for (const MessageBoxRequest& box : recorder.boxes) {
+            if (box.text != "未与互联网连接！") {
+                found.push_back(box);
+            }
+        }
+        return found;
+    }
+
+    test::TempDir dir;
+    std::string file = dir.file("peizhi.ini");
+    test::RefusedPort refused;
+    FakeWindow window{file, test::refusedEndpoints(refused)};
+    test::BoxRecorder recorder;
+};
+
+TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConverted) {
+    const std::string utf16 = std::string("\xFF\xFEu\0|\0p\0|\0d\0|\0\r\0\n\0", 18);
+    std::string tooLarge = "u|p|d|\r\n";
+    tooLarge.resize(kReadLimit + 1, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        Text box;  // empty: no box about the file
+        bool mayBeReplaced;
+    };
+    const Case cases[] = {
+        {"no file", [] {}, "", true},
+        {"a GBK file", [&] { test::writeFileBytes(file, "u|p|d|\r\n"); }, "", true},
+        {"a UTF-16 file", [&] { test::writeFileBytes(file, utf16); },
+         "帐号文件 " + file + " 是 UTF-16 编码的, 保存时将转换为 GBK。\r\n原文件保留为 " + file +
+             ".bak。",
+         true},
+        {"a file over the read limit", [&] { test::writeFileBytes(file, tooLarge); },
+         "无法完整读取帐号文件 " + file + "。\r\n本次的修改都不会保存, 文件保持原样。", false},
+        {"a read-only file",
+         [&] {
+             test::writeFileBytes(file, "u|p|d|\r\n");
+             makeReadOnly(file);
+         },
+         "帐号文件 " + file +
+             " 无法保存 (文件或所在文件夹不能写入)。\r\n本次的修改都不会保存, 文件保持原样。",
+         false},
+        {"a folder in the file's place", [&] { fs::create_directory(file); },
+         "无法完整读取帐号文件 " + file + "。\r\n本次的修改都不会保存, 文件保持原样。", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.prepare();
+        recorder.boxes.clear();
+        FakeWindow fresh(file, window.endpoints());
+        onMainWindowCreated(fresh);
+        const std::vector<MessageBoxRequest> boxes = fileBoxes();
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.box);
+            EXPECT_EQ(boxes[0].buttons, MessageButtons::Ok);
+        }
+        EXPECT_EQ(fresh.accountFileMayBeReplaced, c.mayBeReplaced);
+        if (fs::is_regular_file(file)) {
+            makeWritable(file);
+        }
+    }
+}
+
+TEST_F(EventMapTest, AFailedSaveAtTheCloseAsksToRetryOrToCloseWithoutSaving) {
+    test::writeFileBytes(file, "old|p|d|\r\n");
+    onMainWindowCreated(window);
+    ASSERT_TRUE(window.accountFileMayBeReplaced);
+    window.list->setRows({{"new", "p", "d"}});
+    makeReadOnly(file);
+    recorder.boxes.clear();
+
+    // Close without saving: the file stays as it was.
+    recorder.answers = {MessageAnswer::Close};
+    EXPECT_FALSE(onMainWindowWillBeDestroyed(window));
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(
+        recorder.boxes[0].text,
+        "无法保存帐号文件 " + file +
+            ": 文件或磁盘是只读的。\r\n\r\n重试, 还是不保存就关闭？不保存则本次的修改都会丢失。");
+    EXPECT_EQ(recorder.boxes[0].title, "保存失败");
+    EXPECT_EQ(recorder.boxes[0].buttons, MessageButtons::RetryOrClose);
+    EXPECT_EQ(test::readFileBytes(file), "old|p|d|\r\n");
+
+    // Retry, once the user has made the file writable again: saved.
+    recorder.boxes.clear();
+    installMessageBoxHandler([&](const MessageBoxRequest& request) {
+        recorder.boxes.push_back(request);
+        makeWritable(file);
+        return MessageAnswer::Retry;
+    });
+    EXPECT_TRUE(onMainWindowWillBeDestroyed(window));
+    EXPECT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(test::readFileBytes(file), "new|p|d|\r\n");
+    EXPECT_TRUE(unsavedAtClose.empty());
+}
+
+TEST_F(EventMapTest, AnUnattendedCloseThatCannotSaveAsksNobodyAndRecordsWhy) {
+    test::writeFileBytes(file, "old|p|d|\r\n");
+    onMainWindowCreated(window);
+    window.list->setRows({{"new", "p", "d"}});
+    makeReadOnly(file);
+    recorder.boxes.clear();
+    EXPECT_FALSE(onMainWindowWillBeDestroyed(window, CloseCause::Unattended));
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_EQ(unsavedAtClose,
+              "无法保存帐号文件 " + file + ": 文件或磁盘是只读的, 本次的修改已丢失");
+    EXPECT_EQ(test::readFileBytes(file), "old|p|d|\r\n");
+}
+
+TEST_F(EventMapTest, ClearAsksFirstAndOnlyYesClearsTheListAndDeletesTheFile) {
+    test::writeFileBytes(file, "a|b|c|\r\n");
+    onMainWindowCreated(window);
+    recorder.boxes.clear();
+    recorder.answers = {MessageAnswer::No};
+    onClearChosen(window);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text,
+              "确定要清空全部帐号吗？\r\n帐号文件 " + file + " 将被删除, 无法恢复。");
+    EXPECT_EQ(recorder.boxes[0].title, "清空");
+    EXPECT_EQ(recorder.boxes[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(recorder.boxes[0].icon, MessageIcon::Question);
+    EXPECT_EQ(window.list->rowCount(), 1);
+    EXPECT_TRUE(fs::exists(file));
+
+    recorder.answers = {MessageAnswer::Yes};
+    onClearChosen(window);
+    EXPECT_EQ(window.list->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(MessageBoxSeam, WhereNoOneAnswersTheAnswerLosesNothing) {
+    const MessageBoxHandler previous = installMessageBoxHandler({});
+    EXPECT_EQ(askMessageBox("t", "", MessageIcon::Information, MessageButtons::Ok),
+              MessageAnswer::Ok);
+    EXPECT_FALSE(askYesNo("t", ""));
+    EXPECT_EQ(askMessageBox("t", "", MessageIcon::Error, MessageButtons::RetryOrClose),
+              MessageAnswer::Close);
+    // An answer that the buttons do not offer counts as none.
+    installMessageBoxHandler([](const MessageBoxRequest&) { return MessageAnswer::Yes; });
+    EXPECT_EQ(askMessageBox("t", "", MessageIcon::Error, MessageButtons::RetryOrClose),
+              MessageAnswer::Close);
+    EXPECT_TRUE(askYesNo("t", ""));
+    installMessageBoxHandler(previous);
+}
+
+}  // namespace
+}  // namespace quorvel
