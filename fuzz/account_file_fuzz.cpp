@@ -1,7 +1,8 @@
-// Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content. Cutting
-// a text loses no byte; the rows loaded from any file save and load again as the same rows, so
-// that a start and a close never change an account; and a well-formed GBK file loads as a person
-// reads it, character by character, so that a "|" or CR LF inside a character cuts nothing.
+// Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content, in any
+// encoding. Cutting a text loses no byte; the rows and the kept lines loaded from any file save and
+// load again as the same, so that a start and a close never change an account nor drop a line;
+// and a well-formed GBK file loads as a person reads it, character by character, so that a "|" or
+// CR LF inside a character cuts nothing.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,9 +45,12 @@ class ScratchFolder {
     }
     ~ScratchFolder() {
         ::unlink(filePath().c_str());
+        ::unlink(backupPath().c_str());
         ::rmdir(path_.c_str());
     }
     Text filePath() const { return path_ + "/peizhi.ini"; }
+    // Where the save of a file in another encoding keeps the original.
+    Text backupPath() const { return filePath() + ".bak"; }
 
   private:
     Text path_;
@@ -117,15 +121,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text path = folder.filePath();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    MemoryAccountList first = loaded(path);
+    MemoryAccountList first;
+    AccountFileState state = loadAccountFile(first, path);
+    const FileEncoding encoding = state.encoding;
+    const std::vector<KeptLine> kept = state.keptLines;
 
-    saveAccounts(first, path);
-    require(fileContent(path) == accountFileText(first), "the save writes the text");
-    require(loaded(path).rows() == first.rows(), "saved rows load as the same rows");
+    require(saveAccountFile(first, path, state) == WriteFailure::None, "the save succeeds");
+    require(fileContent(path) == accountFileText(first, kept), "the save writes the text");
+    // Byte for byte, up to where its text ends (the first zero code unit), or whole.
+    const Text input(reinterpret_cast<const char*>(data), size);
+    const Text backup = fileContent(folder.backupPath());
+    require(encoding == FileEncoding::Gbk || (!backup.empty() && input.starts_with(backup)),
+            "a converted file's original is kept byte for byte");
+    ::unlink(folder.backupPath().c_str());
+    MemoryAccountList again;
+    const AccountFileState reloaded = loadAccountFile(again, path);
+    // A GBK text that is also Chinese UTF-8 reads as UTF-8: a file's bytes cannot tell the two
+    // apart, so only what reads as GBK again must come back the same.
+    if (reloaded.encoding == FileEncoding::Gbk) {
+        require(again.rows() == first.rows(), "saved rows load as the same rows");
+        require(reloaded.keptLines.size() == kept.size(), "saved lines load as the same lines");
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            require(reloaded.keptLines[i].line == kept[i].line,
+                    "saved lines load as the same lines");
+        }
+    }
 
     const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << fuzz::joined(gbk);
-    require(loaded(path).rows() == rowsReadByCharacter(gbk),
-            "a GBK file loads as read by character");
+    const Text gbkFile = fuzz::joined(gbk);
+    if (encodingOf(Bytes(gbkFile.begin(), gbkFile.end())) == FileEncoding::Gbk) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << gbkFile;
+        require(loaded(path).rows() == rowsReadByCharacter(gbk),
+                "a GBK file loads as read by character");
+    }
     return 0;
 }

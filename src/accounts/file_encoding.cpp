@@ -76,20 +76,22 @@ std::optional<std::pair<char32_t, std::size_t>> utf8At(const Bytes& bytes, std::
     return std::pair<char32_t, std::size_t>{point, length};
 }
 
-// Whether every byte belongs to a well-formed UTF-8 sequence, and some sequence is longer than a
-// byte: only then does a file without a byte-order mark count as UTF-8, since a short GBK text
-// may pass for UTF-8 by chance but an ASCII one needs no converting.
-bool isMultiByteUtf8(const Bytes& bytes) {
-    bool multiByte = false;
-    for (std::size_t at = 0; at < bytes.size();) {
+// Whether the text (up to its first zero byte, where a GBK text ends too) is well-formed UTF-8
+// holding a character of three or four bytes, as every Chinese character is in UTF-8. Two-byte
+// sequences alone do not count: a GBK character whose second byte lies in 0xA1..0xBF after a
+// first byte of 0xC2..0xDF (about one common Chinese character in eight) is one, so a GBK file
+// with a single such name would pass for UTF-8 and come back with other characters.
+bool isChineseUtf8(const Bytes& bytes) {
+    bool longSequence = false;
+    for (std::size_t at = 0; at < bytes.size() && bytes[at] != '\0';) {
         const auto sequence = utf8At(bytes, at);
         if (!sequence) {
             return false;
         }
-        multiByte = multiByte || sequence->second > 1;
+        longSequence = longSequence || sequence->second >= 3;
         at += sequence->second;
     }
-    return multiByte;
+    return longSequence;
 }
 
 // Whether every second byte of the first line (up to its LF) is zero, as in a UTF-16 file without
@@ -133,7 +135,7 @@ std::u16string utf16Units(const Bytes& bytes, std::size_t from, bool bigEndian) 
 
 std::u16string utf8Units(const Bytes& bytes, std::size_t from) {
     std::u16string units;
-    for (std::size_t at = from; at < bytes.size();) {
+    for (std::size_t at = from; at < bytes.size() && bytes[at] != '\0';) {
         const auto sequence = utf8At(bytes, at);
         appendUnits(units, sequence ? sequence->first : kSubstitute);
         at += sequence ? sequence->second : 1;
@@ -148,7 +150,7 @@ FileEncoding encodingOf(const Bytes& bytes) {
         looksLikeUtf16(bytes, 1) || looksLikeUtf16(bytes, 0)) {
         return FileEncoding::Utf16;
     }
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}) || isMultiByteUtf8(bytes)) {
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}) || isChineseUtf8(bytes)) {
         return FileEncoding::Utf8;
     }
     return FileEncoding::Gbk;

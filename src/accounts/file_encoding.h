@@ -9,11 +9,11 @@ namespace quorvel {
 enum class FileEncoding { Gbk, Utf8, Utf16 };
 
 // The encoding that the bytes are in: UTF-16 with a byte-order mark, or without one when every
-// second byte of the first line is zero; UTF-8 with a byte-order mark, or without one when all of
-// it is valid UTF-8 and it holds a character of more than one byte; else GBK.
+// second byte of the first line is zero; UTF-8 with a byte-order mark, or without one when its text
+// is valid UTF-8 and holds a character of three or four bytes (a Chinese one, say); else GBK.
 FileEncoding encodingOf(const Bytes& bytes);
 
-// The file's text in GBK: a GBK file's bytes up to the first zero byte; a Unicode file converted,
+// The file's text in GBK, up to its first zero byte or unit: a GBK file's bytes; a Unicode file converted,
 // its byte-order mark dropped, a character that GBK lacks as its GB18030 four-byte sequence and
 // a sequence that is no character as "?".
 Text fileText(const Bytes& bytes, FileEncoding encoding);

@@ -86,6 +86,13 @@ TEST(FileEncodingTest, TellsTheEncodingAndConvertsToGbk) {
         {"a stray byte makes it GBK", "\xE5\xBC\xA0|\xB9|d|\r\n", FileEncoding::Gbk,
          "\xE5\xBC\xA0|\xB9|d|\r\n"},
         {"an overlong UTF-8 form is no UTF-8", "\xC0\xAF|p|d|", FileEncoding::Gbk, "\xC0\xAF|p|d|"},
+        // Two GBK characters whose bytes also form two-byte UTF-8 sequences.
+        {"GBK that passes for two-byte UTF-8 stays GBK", "\xDF\xA1|\xC2\xA2|d|\r\n",
+         FileEncoding::Gbk, "\xDF\xA1|\xC2\xA2|d|\r\n"},
+        {"UTF-8 of two-byte characters only, without a mark, is read as GBK", "caf\xC3\xA9|p|d|",
+         FileEncoding::Gbk, "caf\xC3\xA9|p|d|"},
+        {"UTF-8 ends at its first zero byte, what follows is not looked at",
+         "\xE5\xBC\xA0|p|d|\0\xFF"s, FileEncoding::Utf8, "张|p|d|"},
     };
     for (const Case& c : cases) {
         const Bytes bytes = bytesOf(c.bytes);
