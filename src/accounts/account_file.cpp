@@ -113,8 +113,13 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
         if (fields.size() == 3 && endsInHalfCharacter(fields[2])) {
             fields[2].pop_back();
         }
-        list.insertRow(fields[0]);
-        const int row = list.rowCount() - 1;
+        const int row = list.insertRow(fields[0]);
+        if (row < 0) {
+            // The list took no more rows: what is left of the file is not in it, so the file
+            // counts as not read completely and is kept as it is.
+            state.complete = false;
+            break;
+        }
         list.setCell(row, AccountColumn::Password, fields[1]);
         list.setCell(row, AccountColumn::Domain, fields[2]);
         if (fields.size() == 4) {

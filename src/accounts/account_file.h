@@ -72,8 +72,9 @@ struct AccountFileState {
 };
 
 // Appends one row per line of the file's text (see fileText); a line ends with LF or CR LF.
-// Lines with fewer than three fields are kept aside, empty lines dropped. First removes the
-// copies that killed saves left beside the file.
+// Lines with fewer than three fields are kept aside, empty lines dropped. A list that refuses a
+// row ends the load, which then counts as incomplete. First removes the copies that killed saves
+// left beside the file.
 AccountFileState loadAccountFile(AccountList& list, const Text& filePath);
 // loadAccountFile, telling only whether the file was read completely.
 bool loadAccounts(AccountList& list, const Text& filePath);

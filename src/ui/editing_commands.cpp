@@ -52,11 +52,15 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
             return;
         }
     }
-    list.insertRow(required[0]);
-    list.setCell(list.rowCount() - 1, AccountColumn::Password, required[1]);
-    list.setCell(list.rowCount() - 1, AccountColumn::Domain, required[2]);
-    list.setCell(list.rowCount() - 1, AccountColumn::Ip, ip);
-    list.setCell(list.rowCount() - 1, AccountColumn::Status, ip.empty() ? publicIpText : ip);
+    const int row = list.insertRow(required[0]);
+    if (row < 0) {
+        showMessageBox(kRowRefusedMessage, kDefaultMessageTitle, MessageIcon::Error);
+        return;
+    }
+    list.setCell(row, AccountColumn::Password, required[1]);
+    list.setCell(row, AccountColumn::Domain, required[2]);
+    list.setCell(row, AccountColumn::Ip, ip);
+    list.setCell(row, AccountColumn::Status, ip.empty() ? publicIpText : ip);
 }
 
 void deleteSelectedAccount(AccountList& list) {

@@ -15,6 +15,7 @@ enum class EntryBox { UserName, Password, Domain, Ip };
 
 inline constexpr char kMissingFieldsMessage[] = "用户名密码或域名未填写！";
 inline constexpr char kMissingFieldsTitle[] = "请填写完整！";
+inline constexpr char kRowRefusedMessage[] = "无法添加帐号: 列表不能再增加行。";
 inline constexpr char kUnstorableTextMessage[] = "用户名、密码、域名和IP不能含有“|”或控制字符！";
 
 // Whether peizhi.ini can keep the text as one field: it holds no "|" and no control byte (below
@@ -26,9 +27,9 @@ bool fitsInAccountFile(const Text& text);
 // Reads the user name, password and domain boxes in this order and stops at the first empty one
 // with an error box. Then reads the IP box and refuses, with an information box, four texts of
 // which one does not fit in the account file, or holds a character that GBK lacks (the box names
-// the first such character). Otherwise appends a row of the four texts, whose
-// status shows the typed IP, or the public address when no IP was typed. The boxes keep their
-// texts.
+// the first such character). Otherwise appends a row of the four texts, whose status shows the
+// typed IP, or the public address when no IP was typed; a list that refuses the row is told of in
+// an error box. The boxes keep their texts.
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
 // Removes the selected row; does nothing when no row is selected.
 void deleteSelectedAccount(AccountList& list);

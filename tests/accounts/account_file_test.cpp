@@ -173,6 +173,15 @@ TEST_F(AccountFileTest, ACloseSavesTheLoadedRowsSoThatTheyLoadAgainAsTheyWere) {
     }
 }
 
+TEST_F(AccountFileTest, AListThatRefusesARowEndsTheLoadWhichThenCountsAsIncomplete) {
+    test::writeFileBytes(path, "a|1|d|\r\nb|2|d|\r\nc|3|d|\r\n");
+    MemoryAccountList list;
+    list.rowLimit = 2;
+    EXPECT_FALSE(loadAccountFile(list, path).complete);
+    // The rows it took are whole; the refused one overwrote none of them.
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"a", "1", "d", "", ""}, {"b", "2", "d", "", ""}}));
+}
+
 TEST_F(AccountFileTest, LinesThatHoldNoAccountAreWrittenBackInTheirPlaces) {
     struct Case {
         const char* name;

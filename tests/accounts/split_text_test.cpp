@@ -29,6 +29,12 @@ TEST(SplitText, CutsAsTheFileFormatNeeds) {
         {"GBK field text", "用户名|密码|域名|", "|", {"用户名", "密码", "域名"}},
         {"lead byte as the last byte", "a|\xB0", "|", {"a", "\xB0"}},
         {"lead byte at the end stops the scan", "\xB0", "|", {"\xB0"}},
+        {"an empty delimiter cuts nothing", "a|b", "", {"a|b"}},
+        {"an empty delimiter on an empty text", "", "", {}},
+        {"a four-byte character is never cut",
+         "\x81\x36\xB2\x39|x",
+         "|",
+         {"\x81\x36\xB2\x39", "x"}},
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(splitText(c.text, c.delimiter), c.expected) << c.name;

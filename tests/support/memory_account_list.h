@@ -14,6 +14,13 @@ class MemoryAccountList final : public HeadlessAccountList {
   public:
     using Row = std::array<Text, kAccountColumnCount>;
 
+    // Once it holds this many rows, the list refuses more, as a control out of memory does.
+    int rowLimit = -1;
+    int insertRow(const Text& firstCell) override {
+        return rowLimit >= 0 && rowCount() >= rowLimit ? -1
+                                                       : HeadlessAccountList::insertRow(firstCell);
+    }
+
     std::vector<Row> rows() {
         std::vector<Row> all(static_cast<std::size_t>(rowCount()));
         for (std::size_t row = 0; row < all.size(); ++row) {

@@ -169,6 +169,16 @@ TEST_F(EditingCommandsTest, CharactersThatGbkLacksAreRefusedWithABoxNamingTheFir
     }
 }
 
+TEST_F(EditingCommandsTest, ARowThatTheListRefusesIsToldOfAndChangesNoOtherRow) {
+    list.setRows({{"a", "1", "d", "", "s"}});
+    list.rowLimit = 1;
+    add({{EntryBox::UserName, "u"}, {EntryBox::Password, "p"}, {EntryBox::Domain, "n"}});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "无法添加帐号: 列表不能再增加行。");
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Error);
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{"a", "1", "d", "", "s"}}));
+}
+
 TEST_F(EditingCommandsTest, TwoByteCharactersWhoseSecondByteIsTheSeparatorAreAccepted) {
     // 0x81 0x7C and 0xD3 0x7C are whole GBK characters; the loader keeps them whole too.
     add({{EntryBox::UserName, "\x81|"},
