@@ -158,6 +158,8 @@ UpdateState parseUpdateState(const Text& text) {
 }
 
 UpdateState readUpdateState(const Text& path) {
+    // A run killed while saving must not leave its copy beside the file for ever.
+    removeLeftoverCopies(path);
     const FileContent content = readWholeFile(path);
     if (!content.complete) {
         return {};

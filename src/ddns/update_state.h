@@ -68,7 +68,8 @@ Text updateStateText(const UpdateState& state);
 // (another version, a cut or damaged file), which makes every account be sent.
 UpdateState parseUpdateState(const Text& text);
 
-// Nothing for a missing, unreadable or damaged file.
+// Nothing for a missing, unreadable or damaged file. First removes the copies that killed saves
+// left beside the file.
 UpdateState readUpdateState(const Text& path);
 // Replaces the file as a whole (readable by its owner only when new); false when it failed.
 bool writeUpdateState(const Text& path, const UpdateState& state);

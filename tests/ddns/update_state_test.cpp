@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -93,6 +95,17 @@ TEST(UpdateStateFile, AMissingFileOrAFolderInItsPlaceGivesNothing) {
     test::TempDir dir;
     EXPECT_TRUE(readUpdateState(dir.file("absent.txt")).empty());
     EXPECT_TRUE(readUpdateState(dir.path()).empty());
+}
+
+TEST(UpdateStateFile, ReadingRemovesTheCopiesThatKilledSavesLeft) {
+    test::TempDir dir;
+    const std::string path = dir.file("quorvel-state.txt");
+    ASSERT_TRUE(writeUpdateState(path, {}));
+    const std::string leftover = path + ".quorvel-save-4711-0";
+    test::writeFileBytes(leftover, "quorvel-state 2\nhalf a rec");
+    EXPECT_TRUE(readUpdateState(path).empty());
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST(UpdateStateFile, ADamagedFileGivesNothingAtAll) {
