@@ -47,8 +47,9 @@ Text saveFailedLine(const Text& accountFile, WriteFailure failure) {
     return "无法保存帐号文件 " + accountFile + ": " + reasonOf(failure) + ", 本次的修改已丢失";
 }
 
-Text clearQuestion(const Text& accountFile) {
-    return "确定要清空全部帐号吗？\r\n帐号文件 " + accountFile + " 将被删除, 无法恢复。";
+Text clearQuestion(const Text& accountFile, bool fileGoes) {
+    return "确定要清空全部帐号吗？\r\n帐号文件 " + accountFile +
+           (fileGoes ? " 将被删除, 无法恢复。" : " 无法修改, 保持原样。");
 }
 
 Text nonGbkCharacterMessage(const Text& character) {

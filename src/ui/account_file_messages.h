@@ -21,8 +21,8 @@ Text conversionMessage(const Text& accountFile, FileEncoding encoding, const Tex
 Text saveFailedMessage(const Text& accountFile, WriteFailure failure);
 // The same for standard error, on one line.
 Text saveFailedLine(const Text& accountFile, WriteFailure failure);
-// Before "清空" clears the list.
-Text clearQuestion(const Text& accountFile);
+// Before "清空" clears the list; the file goes with the accounts unless it must stay as it is.
+Text clearQuestion(const Text& accountFile, bool fileGoes);
 // At "添加": the character, which GBK lacks, cannot be kept in the file.
 Text nonGbkCharacterMessage(const Text& character);
 

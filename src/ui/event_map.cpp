@@ -78,7 +78,8 @@ void onDeleteChosen(MainWindowControls& window) {
 }
 
 void onClearChosen(MainWindowControls& window) {
-    if (!askYesNo(clearQuestion(window.accountFile()), kClearTitle)) {
+    if (!askYesNo(clearQuestion(window.accountFile(), window.accountFileMayBeReplaced),
+                  kClearTitle)) {
         return;
     }
     clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,

@@ -194,6 +194,20 @@ TEST_F(EventMapTest, ClearAsksFirstAndOnlyYesClearsTheListAndDeletesTheFile) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(EventMapTest, ClearSaysSoWhenTheFileMustStayAsItIs) {
+    test::writeFileBytes(file, "a|b|c|\r\n");
+    makeReadOnly(file);
+    onMainWindowCreated(window);
+    recorder.boxes.clear();
+    recorder.answers = {MessageAnswer::Yes};
+    onClearChosen(window);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text,
+              "确定要清空全部帐号吗？\r\n帐号文件 " + file + " 无法修改, 保持原样。");
+    EXPECT_EQ(window.list->rowCount(), 0);
+    EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
+}
+
 TEST(MessageBoxSeam, WhereNoOneAnswersTheAnswerLosesNothing) {
     const MessageBoxHandler previous = installMessageBoxHandler({});
     EXPECT_EQ(askMessageBox("t", "", MessageIcon::Information, MessageButtons::Ok),
