@@ -30,6 +30,16 @@ class EditingCommandsTest : public ::testing::Test {
         });
     }
 
+    // Runs the add command on a complete account whose one box holds the text.
+    void addWithOneText(EntryBox box, const Text& text) {
+        std::map<EntryBox, Text> texts{{EntryBox::UserName, "u"},
+                                       {EntryBox::Password, "p"},
+                                       {EntryBox::Domain, "d"},
+                                       {EntryBox::Ip, ""}};
+        texts[box] = text;
+        add(texts);
+    }
+
     MemoryAccountList list;
     test::BoxRecorder recorder;
     std::vector<MessageBoxRequest>& boxes = recorder.boxes;
@@ -120,12 +130,7 @@ TEST_F(EditingCommandsTest, TextsThatTheFileCannotKeepAreRefusedWithTheInformati
     };
     for (const Case& c : cases) {
         boxes.clear();
-        std::map<EntryBox, Text> texts{{EntryBox::UserName, "u"},
-                                       {EntryBox::Password, "p"},
-                                       {EntryBox::Domain, "d"},
-                                       {EntryBox::Ip, ""}};
-        texts[c.box] = c.text;
-        add(texts);
+        addWithOneText(c.box, c.text);
         EXPECT_TRUE(list.rows().empty()) << c.name;
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes[0].text, "用户名、密码、域名和IP不能含有“|”或控制字符！");
@@ -153,12 +158,7 @@ TEST_F(EditingCommandsTest, CharactersThatGbkLacksAreRefusedWithABoxNamingTheFir
     };
     for (const Case& c : cases) {
         boxes.clear();
-        std::map<EntryBox, Text> texts{{EntryBox::UserName, "u"},
-                                       {EntryBox::Password, "p"},
-                                       {EntryBox::Domain, "d"},
-                                       {EntryBox::Ip, ""}};
-        texts[c.box] = c.text;
-        add(texts);
+        addWithOneText(c.box, c.text);
         EXPECT_TRUE(list.rows().empty()) << c.name;
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes[0].text, "“" + c.named +
