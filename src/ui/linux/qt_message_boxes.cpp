@@ -1,8 +1,11 @@
 // The message boxes of the Qt front end.
 #include "ui/linux/qt_message_boxes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <utility>
 #include <vector>
@@ -61,6 +64,22 @@ MessageAnswer unanswered(MessageButtons buttons) {
     return MessageAnswer::Ok;
 }
 
+// Ctrl+C copies the box as a Windows box does: its title, text and buttons between dashed lines,
+// so that a user can paste what the program said into a mail or a search.
+void copyOnCtrlC(QMessageBox& box) {
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString buttons;
+        for (QAbstractButton* button : box.buttons()) {
+            buttons += button->text() + QStringLiteral("   ");
+        }
+        QGuiApplication::clipboard()->setText(rule + box.windowTitle() + QLatin1Char('\n') + rule +
+                                              box.text() + QLatin1Char('\n') + rule + buttons +
+                                              QLatin1Char('\n') + rule);
+    });
+}
+
 }  // namespace
 
 MessageAnswer showQtMessageBox(const MessageBoxRequest& request) {
@@ -69,6 +88,7 @@ MessageAnswer showQtMessageBox(const MessageBoxRequest& request) {
     QMessageBox box(iconOf(request.icon), textToQString(request.title), text,
                     QMessageBox::NoButton);
     box.setWindowModality(Qt::ApplicationModal);
+    copyOnCtrlC(box);
     const std::vector<Choice> choices = choicesOf(request.buttons);
     if (choices.empty()) {
         box.setStandardButtons(QMessageBox::Ok);

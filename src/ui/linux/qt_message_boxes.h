@@ -9,7 +9,8 @@ namespace quorvel {
 // Shows the box, modal for the application, and returns the button that the user chose. Y, N, R
 // and C answer as the captions' underlined letters say, without Alt; Esc and the close box give
 // the safe answer (No; Retry), which is also the default button. A box whose loop ends without an
-// answer (the program is ending) gives the answer of a box that no one could answer.
+// answer (the program is ending) gives the answer of a box that no one could answer. Ctrl+C copies
+// the box's title, text and buttons, as on Windows.
 MessageAnswer showQtMessageBox(const MessageBoxRequest& request);
 
 // Shows message boxes with showQtMessageBox from now on.

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -201,6 +203,29 @@ INSTANTIATE_TEST_SUITE_P(Boxes, QtMessageBoxLookTest,
                          [](const testing::TestParamInfo<LookCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// As on Windows, Ctrl+C copies what the box says, for a mail or a search.
+TEST(QtMessageBoxCopy, CtrlCCopiesTheTitleTextAndButtons) {
+    QGuiApplication::clipboard()->clear();
+    BoxSeen seen;
+    const MessageAnswer answer = showAndAct(
+        MessageBoxRequest{"无法保存\r\n第二行", "保存失败", MessageIcon::Error,
+                          MessageButtons::RetryOrClose},
+        [](QMessageBox& box) {
+            QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+            QTest::keyClick(&box, Qt::Key_Escape);
+        },
+        seen);
+    ASSERT_EQ(seen.shown, 1);
+    EXPECT_EQ(answer, MessageAnswer::Retry);  // Ctrl+C is no C: the box stayed until Esc
+    const QString rule = qs(u"---------------------------\n");
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(
+        copied.startsWith(rule + qs(u"保存失败\n") + rule + qs(u"无法保存\n第二行\n") + rule))
+        << copied.toStdString();
+    EXPECT_TRUE(copied.contains(qs(u"重试(&R)"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(qs(u"不保存, 关闭(&C)"))) << copied.toStdString();
+}
 
 // A box that ends without a button (the program's end closes every loop) gives the answer of a
 // box that no one could answer: nothing is deleted, and a close that asks still ends.
