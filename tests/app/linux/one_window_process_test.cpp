@@ -20,6 +20,7 @@ TEST_F(OneWindowProcessTest, ASecondStartRaisesTheFirstWindowAndEnds) {
     ASSERT_FALSE(HasFatalFailure());
     Session& first = session();
     ASSERT_NO_FATAL_FAILURE(addAccount("eins", "pw1", "one.example.org"));
+    const Place centred = placeOf(first.window());
     ASSERT_TRUE(first.xdotool({"windowminimize", "--sync", first.window()})) << first.report();
 
     Session second(installation_, displayName());
@@ -36,6 +37,15 @@ TEST_F(OneWindowProcessTest, ASecondStartRaisesTheFirstWindowAndEnds) {
         active = found ? found->substr(0, found->find('\n')) : "";
     }
     EXPECT_EQ(active, first.window()) << first.report();
+    // The window manager places the restored frame, and the window centres itself again; the
+    // clicks below go to where it then stands.
+    Place place = placeOf(first.window());
+    while ((place.x != centred.x || place.y != centred.y) &&
+           std::chrono::steady_clock::now() < deadline) {
+        place = placeOf(first.window());
+    }
+    EXPECT_EQ(place.x, centred.x);
+    EXPECT_EQ(place.y, centred.y);
 
     ASSERT_NO_FATAL_FAILURE(addAccount("zwei", "pw2", "two.example.org"));
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
