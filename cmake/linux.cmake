@@ -25,7 +25,7 @@ target_link_libraries(quorvel_runtime
     INTERFACE "$<LINK_GROUP:RESCAN,quorvel_core,quorvel_platform_linux>")
 
 # The Qt front end: the main window, the account list's view, message boxes and the UI thread.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
 set(CMAKE_AUTOMOC ON)
 add_library(quorvel_qt_front STATIC
     src/platform/linux/gbk.cpp
@@ -36,9 +36,11 @@ add_library(quorvel_qt_front STATIC
     src/ui/linux/single_line_box.cpp
     src/ui/linux/focus_ring.cpp
     src/ui/linux/main_window.cpp
+    src/ui/linux/qt_message_boxes.cpp
+    src/ui/linux/account_file_claim.cpp
     src/ui/linux/qt_window_system.cpp
 )
-target_link_libraries(quorvel_qt_front PUBLIC Qt6::Widgets)
+target_link_libraries(quorvel_qt_front PUBLIC Qt6::Widgets Qt6::Network)
 target_include_directories(quorvel_qt_front PUBLIC src)
 quorvel_warnings(quorvel_qt_front)
 # The front end with the core beneath it, for the tests and tools that are programs of their own.

@@ -10,6 +10,7 @@
 #include "platform/linux/encoding.h"
 #include "platform/linux/termination_signals.h"
 #include "platform/process.h"
+#include "ui/linux/qt_message_boxes.h"
 #include "ui/linux/qt_window_system.h"
 
 namespace {

@@ -64,7 +64,8 @@ QVariant AccountTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !holdsCell(index.row(), index.column())) {
         return {};
     }
-    return textToQString(cellText(index.row(), index.column()));
+    // The cell keeps its bytes for the file and the requests; what GBK lacks shows as U+FFFD.
+    return textToQString(shownText(cellText(index.row(), index.column())));
 }
 
 QVariant AccountTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,6 @@
 // The account list's rows as the table view shows them: five GBK byte strings per row, held once,
-// converted to Qt strings only when a cell is drawn. Nothing outside the UI thread touches it.
+// converted to Qt strings only when a cell is drawn, where a character that GBK lacks shows as a
+// replacement character. Nothing outside the UI thread touches it.
 #pragma once
 
 #include <QAbstractTableModel>

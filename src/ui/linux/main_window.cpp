@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -182,8 +183,8 @@ QTableView* MainWindow::createAccountView(QWidget* parent) {
     hideInactiveSelection(view);
     keepPlatformColours(view->horizontalScrollBar());
     keepPlatformColours(view->verticalScrollBar());
-    // The application-wide filter already sees the viewport's mouse presses; a filter of its own
-    // would see each press a second time and open the popup again once it has closed.
+    // The application-wide filter already sees the viewport's mouse presses and the list's keys;
+    // a filter of its own would see each a second time.
     accountView_ = view;
     return view;
 }
@@ -210,6 +211,16 @@ void MainWindow::showCentred() {
     controls_.at(ControlId::UserNameBox)->setFocus();
 }
 
+namespace {
+
+bool isPopupKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+}  // namespace
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -219,32 +230,78 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             close();
             return true;
         }
+        if (accountView_ != nullptr && watched == accountView_ && isPopupKey(*key)) {
+            openPopupAtSelectedRow();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonPress && accountView_ != nullptr &&
                watched == accountView_->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            openPopupMenu(mouse->globalPosition().toPoint());
+            openPopupAtPointer(*mouse);
+            // The list has done with the press: passed on after the menu, it would select the
+            // row that a deletion moved under the pointer.
+            return true;
         }
-        return false;  // the press reaches the list once the menu has closed
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::openPopupMenu(const QPoint& pointer) {
+void MainWindow::openPopupAtPointer(const QMouseEvent& press) {
+    accountView_->setFocus(Qt::MouseFocusReason);
+    const QModelIndex hit = accountView_->indexAt(press.position().toPoint());
+    QItemSelectionModel* selection = accountView_->selectionModel();
+    if (hit.isValid()) {
+        selection->setCurrentIndex(hit,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
+    openPopupMenu(press.globalPosition().toPoint());
+}
+
+void MainWindow::openPopupAtSelectedRow() {
+    const QModelIndexList rows = accountView_->selectionModel()->selectedRows();
+    QPoint at(0, 0);
+    if (!rows.isEmpty()) {
+        accountView_->scrollTo(rows.first());
+        const QRect cell = accountView_->visualRect(rows.first());
+        at = QPoint(cell.left() + cell.height() / 2, cell.center().y());
+    }
+    openPopupMenu(accountView_->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::openPopupMenu(const QPoint& at) {
     QMenu menu(textToQString(kPopupMenuTitle), this);
     menu.setObjectName(textToQString(kPopupMenuName));
     for (const PopupItemDefinition& item : kPopupItems) {
         menu.addAction(textToQString(item.text))->setData(static_cast<int>(item.item));
     }
-    const QAction* chosen = menu.exec(pointer + QPoint(kPopupOffset, kPopupOffset));
+    const QAction* chosen = menu.exec(at + QPoint(kPopupOffset, kPopupOffset));
     if (chosen != nullptr) {
         runPopupItem(static_cast<PopupItem>(chosen->data().toInt()));
     }
 }
 
+void MainWindow::closeUnattended() {
+    closeCause_ = CloseCause::Unattended;
+    if (!closing_) {
+        close();
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Every control still exists here, so the file receives every row.
-    runWillBeDestroyedEvent();
+    closing_ = true;
+    const CloseCause cause = closeCause_;
+    const bool saved = onMainWindowWillBeDestroyed(*this, cause);
+    // A signal while the user was being asked about a failed save: the question went unanswered,
+    // and one last try tells standard error why the accounts are lost.
+    if (!saved && cause == CloseCause::ByUser && closeCause_ == CloseCause::Unattended) {
+        onMainWindowWillBeDestroyed(*this, CloseCause::Unattended);
+    }
+    detachList();
     event->accept();
 }
 

@@ -28,6 +28,11 @@ class MainWindow final : public QWidget, public MainWindowCore {
 
     Text entryText(EntryBox box) override;
 
+    // Closes the window where no one can be asked (the session ends, a signal came): a save that
+    // fails is not retried but recorded for standard error. During a close that is asking the
+    // user, the question ends unanswered and the close goes on as this one.
+    void closeUnattended();
+
     QWidget* control(ControlId id) const { return controls_.at(id); }
 
   protected:
@@ -39,13 +44,20 @@ class MainWindow final : public QWidget, public MainWindowCore {
     void createControls();
     QWidget* createControl(const ControlDefinition& definition, QWidget* parent);
     QTableView* createAccountView(QWidget* parent);
-    void openPopupMenu(const QPoint& pointer);
+    void openPopupMenu(const QPoint& at);
+    // The popup for the row under the pointer: the row is selected first; empty space leaves
+    // none selected.
+    void openPopupAtPointer(const QMouseEvent& press);
+    // The popup from the keyboard (the Menu key, Shift+F10), at the selected row.
+    void openPopupAtSelectedRow();
     void centreOnScreen();
     void fitOuterSizeToFrame();
 
     AccountTableModel* model_;
     std::map<ControlId, QWidget*> controls_;
     QTableView* accountView_ = nullptr;
+    CloseCause closeCause_ = CloseCause::ByUser;
+    bool closing_ = false;
 };
 
 }  // namespace quorvel

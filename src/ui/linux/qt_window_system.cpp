@@ -1,20 +1,39 @@
-// The start-up and loop of the Qt front end, and its message boxes.
+// The start-up and loop of the Qt front end.
 #include "ui/linux/qt_window_system.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <unistd.h>
 
-#include "platform/linux/gbk.h"
 #include "platform/linux/termination_signals.h"
-#include "platform/message_box.h"
 
 namespace quorvel {
 
-bool QtWindowSystem::claimAccountFile(const Text&) {
+bool QtWindowSystem::claimAccountFile(const Text& accountFile) {
+    claim_ = std::make_unique<AccountFileClaim>(accountFile);
+    if (!claim_->claim()) {
+        claim_.reset();
+        return false;
+    }
+    claim_->onAskedToShow([this] { comeForward(); });
     return true;
+}
+
+// A later start on the same file: the window, or the box that the start-up shows before it, comes
+// to the front, restored if it was minimised.
+void QtWindowSystem::comeForward() {
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr && mainWindowExists() && window_->isVisible()) {
+        front = window_;
+    }
+    if (front == nullptr) {
+        return;
+    }
+    front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+    front->show();
+    front->raise();
+    front->activateWindow();
 }
 
 bool QtWindowSystem::createMainWindow() {
@@ -35,8 +54,8 @@ bool QtWindowSystem::mainWindowExists() {
     return window_ && !terminated_;
 }
 
-// Once the window is shown, a session that ends, or a kill, closes it as its close button does, so
-// the accounts are saved; then every loop ends, a box's included.
+// Once the window is shown, a session that ends, or a kill, closes it with no one to ask, so the
+// accounts are saved or the reason goes to standard error; then every loop ends, a box's included.
 void QtWindowSystem::closeOnTermination() {
     const int descriptor = terminationSignalDescriptor();
     if (descriptor < 0) {
@@ -48,7 +67,7 @@ void QtWindowSystem::closeOnTermination() {
         [[maybe_unused]] const ssize_t ignored = ::read(descriptor, &byte, 1);
         if (mainWindowExists()) {
             terminated_ = true;
-            window_->close();
+            window_->closeUnattended();
         }
         QCoreApplication::exit(0);
     });
@@ -57,19 +76,8 @@ void QtWindowSystem::closeOnTermination() {
 void QtWindowSystem::runMessageLoop() {
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::exec();
-}
-
-void installQtMessageBoxes() {
-    installMessageBoxHandler([](const MessageBoxRequest& request) {
-        QString text = textToQString(request.text);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(
-            request.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-            textToQString(request.title), text, QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
-        return MessageAnswer::Ok;
-    });
+    // The window has saved and is gone: a new start may open the file.
+    claim_.reset();
 }
 
 }  // namespace quorvel

@@ -3,103 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <sstream>
+#include <ostream>
 
-#include "app/linux/process_harness.h"
+#include "app/linux/window_driver.h"
 
 namespace quorvel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Point kListRow{100, 30};  // inside the account list, on its first row
-
-class AccountFileProcessTest : public QuorvelWindowTest {
-  protected:
-    // The program runs as the ordinary user nobody, for whom folder and file permissions hold.
-    // Only root may start it so and hand files to that user.
-    static bool mayRunAsNobody() { return ::geteuid() == 0; }
-    void runAsNobody() {
-        installation_.launcher = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    }
-    static void giveToNobody(const std::string& path) {
-        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
-    }
-    // An account file that its owner, the program's user, may write but not read. Root reads
-    // every file, so under root the program runs as nobody and the folder and file are its.
-    void writeUnreadableFile(const std::string& bytes) {
-        writeFileBytes(installation_.accountFile(), bytes);
-        if (mayRunAsNobody()) {
-            runAsNobody();
-            ASSERT_NO_FATAL_FAILURE(giveToNobody(installation_.dir().path()));
-            ASSERT_NO_FATAL_FAILURE(giveToNobody(installation_.accountFile()));
-        }
-        ::chmod(installation_.accountFile().c_str(), 0200);
-    }
-    // The file's bytes, read by the test once the program has ended.
-    std::string unreadableFileBytes() {
-        ::chmod(installation_.accountFile().c_str(), 0600);
-        return accountFileBytes();
-    }
-    // Whether a window other than the main one, the popup menu, is shown within the bound.
-    bool popupShown() {
-        Session& s = session();
-        const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto found = s.xdotool({"search", "--onlyvisible", "--class", "."});
-            std::istringstream lines(found.value_or(""));
-            for (std::string line; std::getline(lines, line);) {
-                if (!line.empty() && line != s.window()) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // Chooses "清空" in the list's popup menu.
-    void chooseClear() {
-        Session& s = session();
-        ASSERT_TRUE(s.xdotool({"mousemove", "--window", s.window(), std::to_string(kListRow.x),
-                               std::to_string(kListRow.y), "click", "3"}))
-            << s.report();
-        ASSERT_TRUE(popupShown()) << s.report();
-        ASSERT_TRUE(s.key("Down")) << s.report();
-        ASSERT_TRUE(s.key("Down")) << s.report();
-        ASSERT_TRUE(s.key("Return")) << s.report();
-    }
-    // Types an account into the entry boxes and clicks "添加".
-    void addAccount(const std::string& user, const std::string& password,
-                    const std::string& domain) {
-        Session& s = session();
-        ASSERT_TRUE(s.click(kUserNameBox) && s.type(user)) << s.report();
-        ASSERT_TRUE(s.click(kPasswordBox) && s.type(password)) << s.report();
-        ASSERT_TRUE(s.click(kDomainBox) && s.type(domain)) << s.report();
-        ASSERT_TRUE(s.click(kAddButton)) << s.report();
-    }
-    void closeWithEsc() {
-        Session& s = session();
-        ASSERT_TRUE(s.xdotool({"windowfocus", "--sync", s.window()}) && s.key("Escape"))
-            << s.report();
-        expectNormalEnd();
-    }
-};
-
-TEST_F(AccountFileProcessTest, AFifoNeitherStopsTheStartNorIsReplaced) {
-    ASSERT_EQ(::mkfifo(installation_.accountFile().c_str(), 0600), 0);
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_TRUE(fs::is_fifo(installation_.accountFile()));
-}
-
-TEST_F(AccountFileProcessTest, ALinkToAnEndlessDeviceNeitherStopsTheStartNorIsReplaced) {
-    fs::create_symlink("/dev/zero", installation_.accountFile());
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(fs::read_symlink(installation_.accountFile()), "/dev/zero");
-}
+using AccountFileProcessTest = DrivenWindowTest;
 
 TEST_F(AccountFileProcessTest, AHugeSparseFileLoadsItsAccountsUpToItsFirstZeroByte) {
     writeFileBytes(installation_.accountFile(), kCraftedFile + "\r\n");
@@ -118,45 +32,6 @@ TEST_F(AccountFileProcessTest, AFileWithLfLineEndsKeepsEveryAccountAndIsSavedWit
               "a|pa|a.example.org|192.0.2.1\r\nb|pb|b.example.org|\r\nc|pc|c.example.org|\r\n");
 }
 
-TEST_F(AccountFileProcessTest, AFileTheUserMayNotReadIsNotReplacedAtTheClose) {
-    ASSERT_NO_FATAL_FAILURE(writeUnreadableFile(kSavedRows));
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(addAccount("neu", "pw4", "new.example.org"));
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(unreadableFileBytes(), kSavedRows);
-}
-
-TEST_F(AccountFileProcessTest, ClearDeletesAnOrdinaryFileAndTheCloseLeavesAnEmptyOne) {
-    writeFileBytes(installation_.accountFile(), kCraftedFile);
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(chooseClear());
-    // The clear deletes the file at once; the wait only bounds a clear that never comes.
-    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-    while (fs::exists(installation_.accountFile()) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_FALSE(fs::exists(installation_.accountFile()));
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(accountFileBytes(), "");
-}
-
-TEST_F(AccountFileProcessTest, ClearKeepsAFileTheUserMayNotRead) {
-    ASSERT_NO_FATAL_FAILURE(writeUnreadableFile(kSavedRows));
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(chooseClear());
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(unreadableFileBytes(), kSavedRows);
-}
-
-TEST_F(AccountFileProcessTest, ClearKeepsAReadOnlyFile) {
-    writeFileBytes(installation_.accountFile(), kCraftedFile);
-    ::chmod(installation_.accountFile().c_str(), 0444);
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
-    ASSERT_NO_FATAL_FAILURE(chooseClear());
-    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(accountFileBytes(), kCraftedFile);
-}
-
 TEST_F(AccountFileProcessTest, InAFolderTheUserMayNotWriteTheCloseRewritesTheFileInPlace) {
     if (!mayRunAsNobody()) {
         GTEST_SKIP() << "needs root to run the program as another user";
@@ -165,7 +40,10 @@ TEST_F(AccountFileProcessTest, InAFolderTheUserMayNotWriteTheCloseRewritesTheFil
     // The folder stays root's, its mode 0755: nobody may not create a file in it.
     writeFileBytes(installation_.accountFile(), kCraftedFile);
     giveToNobody(installation_.accountFile());
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
+    // The file can take the save in place: the start says nothing about it.
+    const std::vector<SeenBox> boxes = startThroughBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << session().report();
+    EXPECT_NE(boxes[0].text.find(u8(u8"未与互联网连接")), std::string::npos) << boxes[0].text;
     ASSERT_NO_FATAL_FAILURE(addAccount("neu", "pw4", "new.example.org"));
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
     EXPECT_EQ(accountFileBytes(), kSavedRows + "neu|pw4|new.example.org|\r\n");
@@ -175,10 +53,8 @@ TEST_F(AccountFileProcessTest, TextsTheFileCannotHoldAreRefusedWithABoxAndNothin
     writeFileBytes(installation_.accountFile(), kCraftedFile);
     ASSERT_NO_FATAL_FAILURE(startAndFocus());
     ASSERT_NO_FATAL_FAILURE(addAccount("neu", "ab|cd", "new.example.org"));
-    Session& s = session();
-    const std::string box = s.visibleWindow(u8(u8"^信息：$"));
-    ASSERT_FALSE(box.empty()) << s.report();
-    ASSERT_TRUE(s.xdotool({"windowfocus", "--sync", box}) && s.key("Return")) << s.report();
+    const SeenBox box = answerBox(u8(u8"^信息：$"), "Return");
+    EXPECT_NE(box.text.find("|"), std::string::npos) << box.text;
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
     EXPECT_EQ(accountFileBytes(), kSavedRows);
 }
@@ -192,6 +68,137 @@ TEST_F(AccountFileProcessTest, ACopyThatAKilledSaveLeftIsGoneOnceTheWindowShows)
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
     EXPECT_EQ(accountFileBytes(), kSavedRows);
 }
+
+// ---- Files that the start cannot read whole: a box names them, and they stay as they were -------
+
+enum class Unread { Fifo, LinkToAnEndlessDevice, FileTheUserMayNotRead };
+
+class UnreadFileProcessTest : public DrivenWindowTest,
+                              public ::testing::WithParamInterface<Unread> {
+  protected:
+    void make() {
+        const std::string& file = installation_.accountFile();
+        switch (GetParam()) {
+            case Unread::Fifo:
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                break;
+            case Unread::LinkToAnEndlessDevice:
+                fs::create_symlink("/dev/zero", file);
+                break;
+            case Unread::FileTheUserMayNotRead:
+                writeUnreadableFile(kSavedRows);
+                break;
+        }
+    }
+    // Once the program has ended.
+    void checkUntouched() {
+        const std::string& file = installation_.accountFile();
+        switch (GetParam()) {
+            case Unread::Fifo:
+                EXPECT_TRUE(fs::is_fifo(file));
+                break;
+            case Unread::LinkToAnEndlessDevice:
+                EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
+                break;
+            case Unread::FileTheUserMayNotRead:
+                EXPECT_EQ(unreadableFileBytes(), kSavedRows);
+                break;
+        }
+    }
+};
+
+TEST_P(UnreadFileProcessTest, TheStartSaysTheChangesWillNotBeSavedAndTheFileStaysAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(make());
+    const std::vector<SeenBox> boxes = startThroughBoxes();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(boxes.size(), 1u) << session().report();
+    EXPECT_NE(boxes[0].text.find(installation_.accountFile()), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(u8(u8"不会保存")), std::string::npos) << boxes[0].text;
+    ASSERT_NO_FATAL_FAILURE(addAccount("neu", "pw4", "new.example.org"));
+    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
+    checkUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadFileProcessTest,
+                         ::testing::Values(Unread::Fifo, Unread::LinkToAnEndlessDevice,
+                                           Unread::FileTheUserMayNotRead),
+                         [](const ::testing::TestParamInfo<Unread>& info) {
+                             return std::string(info.param == Unread::Fifo ? "Fifo"
+                                                : info.param == Unread::LinkToAnEndlessDevice
+                                                    ? "LinkToAnEndlessDevice"
+                                                    : "FileTheUserMayNotRead");
+                         });
+
+// ---- "清空" asks first ------------------------------------------------------------------------
+
+// Files that the start says cannot be saved are kept whatever the answer.
+enum class ClearedFile { Ordinary, ReadOnly, NotReadable };
+
+const std::string kAccountsOnly = "a|pa|a.example.org|192.0.2.1\r\nb|pb|b.example.org|\r\n";
+
+struct ClearCase {
+    const char* name;
+    std::string key;  // the answer to the question
+    ClearedFile file;
+    std::string original;
+    std::string savedAfter;  // the file once the window has closed
+    bool deletedAtOnce = false;
+};
+
+void PrintTo(const ClearCase& clearCase, std::ostream* out) {
+    *out << clearCase.name;
+}
+
+class ClearProcessTest : public DrivenWindowTest,
+                         public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearProcessTest, OnlyYesClearsTheListAndDeletesTheFile) {
+    if (GetParam().file == ClearedFile::NotReadable) {
+        ASSERT_NO_FATAL_FAILURE(writeUnreadableFile(kSavedRows));
+    } else {
+        writeFileBytes(installation_.accountFile(), GetParam().original);
+    }
+    if (GetParam().file == ClearedFile::ReadOnly) {
+        ::chmod(installation_.accountFile().c_str(), 0444);
+    }
+    startThroughBoxes();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(chooseClear());
+    const SeenBox question = answerBox(u8(u8"^清空$"), GetParam().key);
+    EXPECT_NE(question.text.find(installation_.accountFile()), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find(u8(u8"是(&Y)")), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find(u8(u8"否(&N)")), std::string::npos) << question.text;
+    if (GetParam().deletedAtOnce) {
+        // The clear deletes the file at once; the wait only bounds a clear that never comes.
+        const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+        while (fs::exists(installation_.accountFile()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(fs::exists(installation_.accountFile()));
+    }
+    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
+    EXPECT_EQ(
+        GetParam().file == ClearedFile::NotReadable ? unreadableFileBytes() : accountFileBytes(),
+        GetParam().savedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ClearProcessTest,
+    ::testing::Values(
+        ClearCase{"YesDeletesTheFile", "y", ClearedFile::Ordinary, kAccountsOnly, "", true},
+        // A line that holds no account is not the user's to lose by a clear.
+        ClearCase{"YesKeepsTheLinesThatHoldNoAccount", "y", ClearedFile::Ordinary, kCraftedFile,
+                  "short|line\r\n"},
+        ClearCase{"NoKeepsEveryAccount", "n", ClearedFile::Ordinary, kCraftedFile, kSavedRows},
+        ClearCase{"EnterKeepsEveryAccount", "Return", ClearedFile::Ordinary, kCraftedFile,
+                  kSavedRows},
+        ClearCase{"EscKeepsEveryAccount", "Escape", ClearedFile::Ordinary, kCraftedFile,
+                  kSavedRows},
+        ClearCase{"YesKeepsAReadOnlyFile", "y", ClearedFile::ReadOnly, kCraftedFile, kCraftedFile},
+        ClearCase{"YesKeepsAFileTheUserMayNotRead", "y", ClearedFile::NotReadable, kSavedRows,
+                  kSavedRows}),
+    [](const ::testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel::test

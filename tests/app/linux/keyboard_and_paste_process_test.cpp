@@ -1,8 +1,9 @@
-// The program as a keyboard user meets it: texts pasted through the real clipboard with Ctrl+V, and
-// the focus moved with Tab and Shift+Tab; what the close saves tells what the window took.
+// The program as a keyboard user meets it: texts pasted through the real clipboard with Ctrl+V,
+// those that the file cannot hold refused by name, and the focus moved with Tab and Shift+Tab; what
+// the close saves tells what the window took.
 #include <gtest/gtest.h>
 
-#include "app/linux/process_harness.h"
+#include "app/linux/window_driver.h"
 
 namespace quorvel::test {
 namespace {
@@ -54,6 +55,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PasteCase{"ChineseThenZeroAndCrLf", u8(u8"密码") + std::string("\0\r\nx", 4),
                                 "\xC3\xDC\xC2\xEB"}),
     [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    Point box;              // where the text is pasted
+    std::string clipboard;  // UTF-8
+    std::string character;  // the one that GBK lacks, as the box names it
+};
+
+void PrintTo(const RefusedCase& refused, std::ostream* out) {
+    *out << refused.name;
+}
+
+class PastedTextGbkLacksTest : public DrivenWindowTest,
+                               public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PastedTextGbkLacksTest, IsRefusedWithABoxNamingTheCharacterAndNothingIsAdded) {
+    startThroughBoxes();
+    ASSERT_FALSE(HasFatalFailure());
+    Session& s = session();
+    ASSERT_TRUE(putOnClipboard(s, installation_.dir(), GetParam().clipboard)) << s.report();
+    ASSERT_NO_FATAL_FAILURE(addAccount("neu", "pw", "new.example.org"));
+    // The entered account is there to be added: only the pasted text stops it.
+    ASSERT_TRUE(s.click(GetParam().box) && s.key("ctrl+a") && s.key("ctrl+v")) << s.report();
+    ASSERT_TRUE(s.click(kAddButton)) << s.report();
+    const SeenBox box = answerBox(u8(u8"^信息：$"), "Return");
+    EXPECT_NE(box.text.find(GetParam().character), std::string::npos) << box.text;
+    ASSERT_NO_FATAL_FAILURE(closeWithEsc());
+    EXPECT_EQ(accountFileBytes(), "neu|pw|new.example.org|\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PastedTextGbkLacksTest,
+    ::testing::Values(
+        RefusedCase{"WonSignInThePassword", kPasswordBox, u8(u8"pass₩word"), u8(u8"₩")},
+        RefusedCase{"EmojiInTheUserName", kUserNameBox, u8(u8"emo😀"), u8(u8"😀")},
+        RefusedCase{"HangulInTheDomain", kDomainBox, u8(u8"한국.3322.org"), u8(u8"한")}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QuorvelWindowTest, TabAndShiftTabLeaveTheAccountListThatHasRows) {
     writeFileBytes(installation_.accountFile(), kCraftedFile);

@@ -380,8 +380,9 @@ class Session {
 
     // One X tool (xdotool, xwininfo, xprop) on the session's display, traced as xdotool is.
     std::optional<std::string> tool(const std::vector<std::string>& arguments) {
-        const std::string output = installation_.dir().file("xdotool.out");
-        const std::string errors = installation_.dir().file("xdotool.err");
+        // Apart from the program's folder, which a test may make read-only.
+        const std::string output = tools_.file("xdotool.out");
+        const std::string errors = tools_.file("xdotool.err");
         Child tool(arguments, Child::Options{childEnvironment(display_), output, errors});
         const auto status = tool.waitForExit();
         std::string step;
@@ -466,6 +467,7 @@ class Session {
     std::unique_ptr<Child> program_;
     std::string window_;
     std::string trace_;
+    TempDir tools_;
 };
 
 // A file as another program would have left it: GBK, CR LF, a row without IP, a GBK character
@@ -475,10 +477,10 @@ inline const std::string kCraftedFile =
     std::string("\xD5\xC5\xC8\xFD|mi\x81\x7Cma|home.example.net|192.0.2.10\r\n") +
     "li|pw2|office.example.org|\r\n" + "short|line\r\n" +
     "\xC0\xEE\xCB\xC4|pw3|\xB2\xE2\xCA\xD4.example.net|192.0.2.30";
-// The same accounts as the program saves them.
+// The same accounts as the program saves them, the short line kept in its place.
 inline const std::string kSavedRows =
     std::string("\xD5\xC5\xC8\xFD|mi\x81\x7Cma|home.example.net|192.0.2.10\r\n") +
-    "li|pw2|office.example.org|\r\n" +
+    "li|pw2|office.example.org|\r\n" + "short|line\r\n" +
     "\xC0\xEE\xCB\xC4|pw3|\xB2\xE2\xCA\xD4.example.net|192.0.2.30\r\n";
 
 // A copy of the program in a folder of its own, started on a display of its own.
@@ -487,6 +489,12 @@ class QuorvelWindowTest : public ::testing::Test {
     // Starts the program and waits until its main window is shown and has the keyboard focus.
     void startAndFocus(const std::vector<std::string>& proxyEnvironment = {},
                        bool withWindowManager = false) {
+        ASSERT_NO_FATAL_FAILURE(start(proxyEnvironment, withWindowManager));
+        ASSERT_FALSE(session_->focusMainWindow().empty()) << session_->report();
+    }
+    // Starts the program on a display of its own and waits for nothing.
+    void start(const std::vector<std::string>& proxyEnvironment = {},
+               bool withWindowManager = false) {
         display_ = std::make_unique<VirtualDisplay>(installation_.dir());
         ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
         if (withWindowManager) {
@@ -498,7 +506,6 @@ class QuorvelWindowTest : public ::testing::Test {
                 << readFileBytes(installation_.dir().file("openbox.err"));
         }
         session_ = std::make_unique<Session>(installation_, display_->name(), proxyEnvironment);
-        ASSERT_FALSE(session_->focusMainWindow().empty()) << session_->report();
     }
     // Waits for the program to end and checks that it ended as a normal close does.
     void expectNormalEnd() {
@@ -506,6 +513,7 @@ class QuorvelWindowTest : public ::testing::Test {
         EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << "\n" << session_->report();
     }
     Session& session() { return *session_; }
+    const std::string& displayName() const { return display_->name(); }
     std::string accountFileBytes() const { return readFileBytes(installation_.accountFile()); }
 
     Installation installation_;

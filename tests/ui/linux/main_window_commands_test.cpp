@@ -115,15 +115,18 @@ TEST_F(MainWindowCommandsTest, StartUpFetchesThePublicAddressThatRowsWithoutAnIp
     EXPECT_EQ(box(u"编辑框_用户名")->text(), q(u"bob"));
 }
 
-TEST_F(MainWindowCommandsTest, TypedTextBecomesGbkAndNothingTypedIsLost) {
-    // "€" and "😀" have no GBK form; they are kept in their GB18030 form.
-    addAccount(q(u"用户€"), q(u"密码😀"), q(u"域名.example.net"), q(u""));
+TEST_F(MainWindowCommandsTest, TypedTextBecomesGbkAndACharacterGbkLacksIsRefusedByName) {
+    addAccount(q(u"用户€"), q(u"密码"), q(u"域名.example.net"), q(u""));
+    ASSERT_EQ(window->accountList()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "\xD3\xC3\xBB\xA7\xA2\xE3");
-    EXPECT_EQ(cell(0, 1), "\xC3\xDC\xC2\xEB\x94\x39\xFC\x36");
+    EXPECT_EQ(cell(0, 1), "\xC3\xDC\xC2\xEB");
     EXPECT_EQ(cell(0, 2), "\xD3\xF2\xC3\xFB.example.net");
-    const QModelIndex shown =
-        window->findChild<QTableView*>(q(u"超级列表框1"))->model()->index(0, 1);
-    EXPECT_EQ(shown.data().toString(), q(u"密码😀"));
+    const std::size_t before = boxes.size();
+    // "😀" has no GBK form: the file could not keep it.
+    addAccount(q(u"用户"), q(u"密码😀"), q(u"域名.example.net"), q(u""));
+    EXPECT_EQ(window->accountList()->rowCount(), 1);
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_NE(boxes.back().text.find("\x94\x39\xFC\x36"), Text::npos) << boxes.back().text;
 }
 
 TEST_F(MainWindowCommandsTest, AMissingFieldShowsTheBoxAndAddsNothing) {

@@ -1,5 +1,5 @@
-// The real main window on the offscreen platform: its controls, looks, keys and popup menu, and the
-// account file that its created event loads and its closing saves.
+// The real main window on the offscreen platform: its controls, looks and keys, and the account
+// file that its created event loads and its closing saves.
 #include "ui/linux/main_window.h"
 
 #include <QAbstractButton>
@@ -40,20 +40,10 @@
 #include "support/refused_port.h"
 #include "support/rows_to_save.h"
 #include "support/temp_dir.h"
+#include "ui/linux/main_window_fixture.h"
 
 namespace quorvel {
 namespace {
-
-using test::readFileBytes;
-using test::TempDir;
-using test::writeFileBytes;
-
-// Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
-constexpr int kLimitMs = 30000;
-
-QString qs(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
 
 QRgb rgbAt(const QImage& image, QPoint point) {
     return image.pixel(point) & 0xFFFFFF;
@@ -76,57 +66,6 @@ bool containsColour(const QImage& image, const QRect& area, QRgb rgb, int tolera
     }
     return false;
 }
-
-class MainWindowFixture : public testing::Test {
-  protected:
-    void SetUp() override {
-        window_ = new MainWindow(accountFile(), test::refusedEndpoints(offline_));
-        guard_ = window_;
-    }
-    // The window deletes itself once closed; one still open is deleted here.
-    void TearDown() override { delete guard_.data(); }
-
-    Text accountFile() const { return dir_.file(kAccountFileName); }
-    bool accountFileExists() const { return std::filesystem::exists(accountFile()); }
-
-    template <typename Widget = QWidget>
-    Widget* control(const char16_t* name) const {
-        return window_->findChild<Widget*>(qs(name));
-    }
-    QTableView* listView() const { return control<QTableView>(u"超级列表框1"); }
-
-    // Shown as the program shows it, and active so that keys reach it.
-    void showActive() {
-        window_->showCentred();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-    }
-
-    void giveFocus(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        widget->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }, kLimitMs));
-    }
-
-    bool waitUntilWindowGone() {
-        return QTest::qWaitFor([&] { return guard_.isNull(); }, kLimitMs);
-    }
-
-    void addRows(const std::vector<test::Cells>& rows) {
-        AccountList& list = *window_->accountList();
-        for (const auto& cells : rows) {
-            list.insertRow(cells[0]);
-            for (int column = 1; column < kAccountColumnCount; ++column) {
-                list.setCell(list.rowCount() - 1, column, cells[static_cast<std::size_t>(column)]);
-            }
-        }
-    }
-
-    TempDir dir_;
-    test::RefusedPort offline_;  // the created event's address lookup reaches no network
-    MainWindow* window_ = nullptr;
-    QPointer<MainWindow> guard_;
-};
 
 // ---- Controls -------------------------------------------------------------------------------
 
@@ -705,135 +644,6 @@ TEST_F(MainWindowTest, AnAccountPastedIntoTheBoxesIsAddedAndSavedAsOneLine) {
     window_->close();
     ASSERT_TRUE(waitUntilWindowGone());
     EXPECT_EQ(readFileBytes(accountFile()), "neu|pw|new.example.org|198.51.100.4\r\n");
-}
-
-// ---- Popup menu -----------------------------------------------------------------------------
-
-struct PopupSeen {
-    int openings = 0;
-    QString objectName;
-    QStringList items;
-    int separators = 0;
-    QPoint topLeft;
-};
-
-// A right-button press on the list; `act` then works each popup that the press opens (menus block
-// in exec(), so a timer started before the press finds them). What is seen is the first popup's.
-PopupSeen rightPressOnList(QTableView* list, QPoint at, const std::function<void(QMenu&)>& act) {
-    PopupSeen seen;
-    QTimer poll;
-    poll.setInterval(1);
-    const int levelOutside = QThread::currentThread()->loopLevel();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        // Only inside the menu's own loop: a menu closed while it is still being shown would
-        // never leave its loop.
-        if (menu == nullptr || !menu->isVisible() ||
-            QThread::currentThread()->loopLevel() <= levelOutside) {
-            return;
-        }
-        if (++seen.openings == 1) {
-            seen.objectName = menu->objectName();
-            seen.topLeft = menu->geometry().topLeft();
-            for (QAction* action : menu->actions()) {
-                if (action->isSeparator()) {
-                    ++seen.separators;
-                } else {
-                    seen.items << action->text();
-                }
-            }
-        }
-        act(*menu);
-    });
-    poll.start();
-    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
-    poll.stop();
-    QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
-    return seen;
-}
-
-std::function<void(QMenu&)> choose(const char16_t* item) {
-    return [item](QMenu& menu) {
-        for (QAction* action : menu.actions()) {
-            if (action->text() == QString::fromUtf16(item)) {
-                QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
-                                  menu.actionGeometry(action).center());
-                return;
-            }
-        }
-        menu.close();  // not there: the missing item shows in what was seen
-    };
-}
-
-void closeWithoutChoice(QMenu& menu) {
-    QTest::keyClick(&menu, Qt::Key_Escape);
-}
-
-QPoint rowCentre(QTableView* list, int row) {
-    return list->visualRect(list->model()->index(row, UserName)).center();
-}
-
-TEST_F(MainWindowTest, RightPressOnEmptyListOpensThePopupBelowRightOfThePointer) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QTableView* list = listView();
-    const QPoint at(40, 60);
-    const PopupSeen seen = rightPressOnList(list, at, closeWithoutChoice);
-    EXPECT_EQ(seen.openings, 1);
-    EXPECT_EQ(seen.objectName, qs(u"listPopupMenu"));
-    EXPECT_EQ(seen.items, QStringList({qs(u"删除"), qs(u"清空")}));
-    EXPECT_EQ(seen.separators, 0);
-    EXPECT_EQ(seen.topLeft, list->viewport()->mapToGlobal(at) + QPoint(3, 3));
-    // Esc inside the popup closes only the popup.
-    EXPECT_FALSE(guard_.isNull());
-    EXPECT_TRUE(window_->isVisible());
-}
-
-TEST_F(MainWindowTest, PopupClosedWithoutChoiceChangesNothing) {
-    addRows(test::kRowsToSave);
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QTableView* list = listView();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(list, 0));
-    ASSERT_EQ(window_->accountList()->selectedRow(), 0);
-    const QPoint at = rowCentre(list, 0);
-    const PopupSeen seen = rightPressOnList(list, at, closeWithoutChoice);
-    EXPECT_EQ(seen.openings, 1);
-    EXPECT_EQ(seen.topLeft, list->viewport()->mapToGlobal(at) + QPoint(3, 3));
-    EXPECT_EQ(window_->accountList()->rowCount(), 2);
-}
-
-TEST_F(MainWindowTest, PopupDeleteRemovesTheSelectedRow) {
-    addRows({{"甲", "1", "a", "", ""}, {"乙", "2", "b", "", ""}, {"丙", "3", "c", "", ""}});
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QTableView* list = listView();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(list, 1));
-    ASSERT_EQ(window_->accountList()->selectedRow(), 1);
-    ASSERT_EQ(rightPressOnList(list, rowCentre(list, 1), choose(u"删除")).openings, 1);
-    AccountList& accounts = *window_->accountList();
-    ASSERT_EQ(accounts.rowCount(), 2);
-    EXPECT_EQ(accounts.getCell(0, UserName), "甲");
-    EXPECT_EQ(accounts.getCell(1, UserName), "丙");
-    EXPECT_EQ(accounts.getCell(1, Domain), "c");
-}
-
-TEST_F(MainWindowTest, PopupDeleteWithoutSelectionRemovesNothing) {
-    addRows({{"甲", "1", "a", "", ""}, {"乙", "2", "b", "", ""}});
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QTableView* list = listView();
-    ASSERT_EQ(window_->accountList()->selectedRow(), -1);
-    // Below the rows: the press hits no row.
-    ASSERT_EQ(rightPressOnList(list, QPoint(40, 300), choose(u"删除")).openings, 1);
-    EXPECT_EQ(window_->accountList()->rowCount(), 2);
-}
-
-TEST_F(MainWindowTest, PopupClearEmptiesTheListAndDeletesTheAccountFile) {
-    writeFileBytes(accountFile(), "用户甲|密码甲|a.example.org|\r\nu|p|b.example.org|\r\n");
-    window_->runCreatedEvent();
-    ASSERT_EQ(window_->accountList()->rowCount(), 2);
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    ASSERT_EQ(rightPressOnList(listView(), QPoint(40, 300), choose(u"清空")).openings, 1);
-    EXPECT_EQ(window_->accountList()->rowCount(), 0);
-    EXPECT_EQ(window_->accountList()->selectedRow(), -1);
-    EXPECT_FALSE(accountFileExists());
 }
 
 }  // namespace

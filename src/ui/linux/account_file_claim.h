@@ -1,0 +1,50 @@
+// One window per account file: a lock in the user's runtime folder, keyed by the file's path, and
+// a local socket of the same key through which a later start asks the window to come forward.
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "platform/text.h"
+
+namespace quorvel {
+
+class AccountFileClaim {
+  public:
+    // `path` names the account file as the program does, in the system's bytes (it need not
+    // exist); every path of the same file, through links or from another folder, gives one key.
+    explicit AccountFileClaim(const Text& path);
+    ~AccountFileClaim();
+    AccountFileClaim(const AccountFileClaim&) = delete;
+    AccountFileClaim& operator=(const AccountFileClaim&) = delete;
+
+    // Makes this process the file's holder until release(); a lock that a killed process left
+    // counts as free. When another live holder has it, asks that holder to come forward and
+    // returns false. A runtime folder where no lock can be made blocks nothing: returns true.
+    bool claim();
+    // From now on, `show` runs on the UI thread whenever a later start asks the holder to come
+    // forward.
+    void onAskedToShow(std::function<void()> show) { show_ = std::move(show); }
+    // Lets the file go: the next start may claim it.
+    void release();
+
+    // Where the lock and the socket lie: $XDG_RUNTIME_DIR, else the system's temporary folder.
+    static QString runtimeFolder();
+    // The lock's path and the socket's, without their endings: the user and a digest of the path.
+    const QString& key() const { return key_; }
+
+  private:
+    void listen();
+    void askHolderToShow() const;
+
+    QString key_;
+    QLockFile lock_;
+    std::unique_ptr<QLocalServer> server_;
+    std::function<void()> show_;
+};
+
+}  // namespace quorvel
