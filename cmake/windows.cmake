@@ -9,6 +9,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AN
 # The platform beneath the core: files, processes, the connectivity test, threads, HTTP by WinINet.
 add_library(quorvel_platform_windows STATIC
     src/platform/windows/file_system.cpp
+    src/platform/windows/gb18030_tables.cpp
+    src/platform/windows/wide_text.cpp
     src/platform/windows/process.cpp
     src/platform/windows/connectivity.cpp
     src/platform/windows/wininet_session.cpp

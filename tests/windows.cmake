@@ -17,6 +17,7 @@ add_executable(core_tests
     ${QUORVEL_CORE_TEST_SOURCES}
     platform/windows/file_system_test.cpp
     platform/windows/threads_test.cpp
+    platform/windows/wide_text_test.cpp
 )
 target_link_libraries(core_tests PRIVATE quorvel_runtime GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(core_tests)
