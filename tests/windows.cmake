@@ -42,6 +42,7 @@ add_executable(windows_tests
     ui/windows/main_window_keys_test.cpp
     ui/windows/main_window_entry_boxes_test.cpp
     ui/windows/main_window_popup_menu_test.cpp
+    ui/windows/main_window_popup_keys_test.cpp
     ui/windows/main_window_commands_test.cpp
     ui/windows/win32_window_system_test.cpp
     ui/windows/windows_tests.rc

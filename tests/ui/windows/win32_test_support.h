@@ -218,21 +218,12 @@ inline int listSelectedRow(HWND list) {
         SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
-// Rows put straight into the control, as they would stand after loading.
-inline void fillList(HWND list, const std::vector<Cells>& rows) {
+// Rows put into the list through its own operations, as they would stand after loading.
+inline void fillList(AccountList& list, const std::vector<Cells>& rows) {
     for (const Cells& cells : rows) {
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        item.pszText = const_cast<char*>(cells[0].c_str());
-        const int row = static_cast<int>(
-            SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        const int row = list.insertRow(cells[0]);
         for (int column = 1; column < kAccountColumnCount; ++column) {
-            LVITEMA cell{};
-            cell.iSubItem = column;
-            cell.pszText = const_cast<char*>(cells[static_cast<std::size_t>(column)].c_str());
-            SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
-                         reinterpret_cast<LPARAM>(&cell));
+            list.setCell(row, column, cells[static_cast<std::size_t>(column)]);
         }
     }
 }
