@@ -45,6 +45,7 @@ add_executable(windows_tests
     ui/windows/main_window_popup_keys_test.cpp
     ui/windows/main_window_commands_test.cpp
     ui/windows/win32_window_system_test.cpp
+    ui/windows/message_boxes_test.cpp
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
