@@ -88,6 +88,7 @@ class Installation {
         ::CreateDirectoryA(folder_.c_str(), nullptr);
         ::CopyFileA(windowsPathOf(QUORVEL_EXECUTABLE).c_str(), program().c_str(), FALSE);
     }
+    const std::string& folder() const { return folder_; }
     std::string program() const { return folder_ + "\\quorvel.exe"; }
     std::string accountFile() const { return folder_ + "\\peizhi.ini"; }
     bool hasAccountFile() const {
@@ -119,14 +120,27 @@ inline std::string environmentWithProxy(const std::string& proxy) {
 // The started program, killed at the end of the test if it is still running.
 class Program {
   public:
-    // Starts the program with the HTTP proxy set to the host and port.
-    Program(const Installation& installation, const std::string& proxy) {
+    // Starts the program with the HTTP proxy set to the host and port; its standard error goes
+    // into the file when one is named.
+    Program(const Installation& installation, const std::string& proxy,
+            const std::string& errorFile = {}) {
         std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        started_ =
-            test::startProcess(installation.program(), "\"" + installation.program() + "\"", false,
-                               0, environment.data(), startup, process_, whyNotStarted_);
+        HANDLE error = INVALID_HANDLE_VALUE;
+        if (!errorFile.empty()) {
+            SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+            error = ::CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = error;
+        }
+        started_ = test::startProcess(installation.program(), "\"" + installation.program() + "\"",
+                                      !errorFile.empty(), 0, environment.data(), startup, process_,
+                                      whyNotStarted_);
+        if (error != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(error);  // the program holds its own copy
+        }
     }
     ~Program() {
         if (started_ && running()) {
@@ -177,6 +191,67 @@ class Program {
         return search.found;
     }
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
+    HWND popupMenu() const { return topLevel(kMenuWindowClass); }
+    DWORD threadId() const { return process_.dwThreadId; }
+    void kill() const {
+        ::TerminateProcess(process_.hProcess, kKilledExitCode);
+        ::WaitForSingleObject(process_.hProcess, kWaitBoundMs);
+    }
+
+    // The window that has the focus in the program's UI thread, where its keys go.
+    HWND focus() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        ::GetGUIThreadInfo(process_.dwThreadId, &info);
+        return info.hwndFocus;
+    }
+
+    // Waits until a popup menu of the program is shown, and returns it.
+    HWND shownPopupMenu() const {
+        HWND menu = nullptr;
+        waitFor([&] {
+            menu = popupMenu();
+            return menu != nullptr && ::IsWindowVisible(menu);
+        });
+        return menu != nullptr && ::IsWindowVisible(menu) ? menu : nullptr;
+    }
+
+    // The centre of a row's first cell in the list's client coordinates, asked in the program's
+    // own memory as the list view needs it.
+    POINT rowCentre(HWND list, int row) const {
+        void* remote =
+            ::VirtualAllocEx(process_.hProcess, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+        RECT cell{};
+        cell.left = LVIR_LABEL;
+        ::WriteProcessMemory(process_.hProcess, remote, &cell, sizeof cell, nullptr);
+        ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(remote));
+        ::ReadProcessMemory(process_.hProcess, remote, &cell, sizeof cell, nullptr);
+        ::VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        return {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    }
+
+    // One cell as the list shows it, in UTF-16.
+    std::wstring shownCell(HWND list, int row, int column) const {
+        constexpr SIZE_T kTextUnits = 1024;
+        void* remote = ::VirtualAllocEx(process_.hProcess, nullptr,
+                                        sizeof(LVITEMW) + kTextUnits * sizeof(wchar_t), MEM_COMMIT,
+                                        PAGE_READWRITE);
+        auto* remoteText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = remoteText;
+        item.cchTextMax = kTextUnits;
+        ::WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
+        const LRESULT length = ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                              reinterpret_cast<LPARAM>(remote));
+        std::wstring text(kTextUnits, L'\0');
+        ::ReadProcessMemory(process_.hProcess, remoteText, text.data(),
+                            kTextUnits * sizeof(wchar_t), nullptr);
+        ::VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
     HWND messageBox() const { return topLevel(kDialogWindowClass); }
 
     // Waits until a message box is shown, and returns it. A box gets its title and text while it
@@ -229,6 +304,24 @@ class Program {
     bool started_ = false;
     std::string whyNotStarted_;
 };
+
+// A message box's text as it shows it, every character included.
+inline std::wstring shownBoxText(HWND box) {
+    const HWND text = ::GetDlgItem(box, kMessageBoxTextId);
+    std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+    return shown;
+}
+
+// Posts a key press to the window, as the keyboard sends it to the window with the focus.
+inline void pressKey(HWND target, WPARAM key, wchar_t character = 0) {
+    ::PostMessageW(target, WM_KEYDOWN, key, kKeyRepeatOnce);
+    if (character != 0) {
+        ::PostMessageW(target, WM_CHAR, character, kKeyRepeatOnce);
+    }
+    ::PostMessageW(target, WM_KEYUP, key, kKeyUpParam);
+}
 
 inline int rowCount(HWND list) {
     return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
