@@ -55,6 +55,7 @@ quorvel_windows_tests(windows_tests)
 # window driven from here, and its headless run.
 add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
     app/windows/account_file_process_test.cpp app/windows/closing_process_test.cpp
+    app/windows/window_process_test.cpp
     app/windows/headless_process_test.cpp support/loopback_http_server.cpp)
 target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>"
     QUORVEL_VERSION="${PROJECT_VERSION}")
