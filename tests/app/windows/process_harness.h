@@ -169,19 +169,22 @@ class Program {
         return code;
     }
 
-    // The program's top-level window of the class, or null.
-    HWND topLevel(const std::string& windowClass) const {
+    // The program's top-level window of the class, or null; only a visible one when asked.
+    // Wine: the window of a menu that has closed may stay a while, hidden, beside a new one.
+    HWND topLevel(const std::string& windowClass, bool visible = false) const {
         struct Search {
             DWORD processId;
             std::string windowClass;
+            bool visible;
             HWND found;
-        } search{process_.dwProcessId, windowClass, nullptr};
+        } search{process_.dwProcessId, windowClass, visible, nullptr};
         ::EnumWindows(
             [](HWND window, LPARAM parameter) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(parameter);
                 DWORD owner = 0;
                 ::GetWindowThreadProcessId(window, &owner);
-                if (owner == s->processId && className(window) == s->windowClass) {
+                if (owner == s->processId && className(window) == s->windowClass &&
+                    (!s->visible || ::IsWindowVisible(window))) {
                     s->found = window;
                     return FALSE;
                 }
@@ -191,7 +194,7 @@ class Program {
         return search.found;
     }
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
-    HWND popupMenu() const { return topLevel(kMenuWindowClass); }
+    HWND popupMenu() const { return topLevel(kMenuWindowClass, true); }
     DWORD threadId() const { return process_.dwThreadId; }
     void kill() const {
         ::TerminateProcess(process_.hProcess, kKilledExitCode);
@@ -304,24 +307,6 @@ class Program {
     bool started_ = false;
     std::string whyNotStarted_;
 };
-
-// A message box's text as it shows it, every character included.
-inline std::wstring shownBoxText(HWND box) {
-    const HWND text = ::GetDlgItem(box, kMessageBoxTextId);
-    std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
-    shown.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
-    return shown;
-}
-
-// Posts a key press to the window, as the keyboard sends it to the window with the focus.
-inline void pressKey(HWND target, WPARAM key, wchar_t character = 0) {
-    ::PostMessageW(target, WM_KEYDOWN, key, kKeyRepeatOnce);
-    if (character != 0) {
-        ::PostMessageW(target, WM_CHAR, character, kKeyRepeatOnce);
-    }
-    ::PostMessageW(target, WM_KEYUP, key, kKeyUpParam);
-}
 
 inline int rowCount(HWND list) {
     return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));

@@ -63,15 +63,6 @@ bool captionFits(HWND button) {
     return measured.right < client.right;
 }
 
-// Keys go where the box has its focus, as the keyboard sends them.
-void typeKey(HWND focus, WPARAM virtualKey, wchar_t character) {
-    PostMessageW(focus, WM_KEYDOWN, virtualKey, kKeyRepeatOnce);
-    if (character != 0) {
-        PostMessageW(focus, WM_CHAR, character, kKeyRepeatOnce);
-    }
-    PostMessageW(focus, WM_KEYUP, virtualKey, kKeyUpParam);
-}
-
 HWND focusOf(DWORD thread) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -108,13 +99,14 @@ TEST_P(QuestionBoxTest, OffersTheProgramsButtonsAndGivesTheAnswerChosen) {
         const HWND focus = focusOf(uiThread);
         switch (c.gesture) {
             case Gesture::Esc:
-                typeKey(focus, VK_ESCAPE, 0);
+                pressKey(focus, VK_ESCAPE, 0);
                 break;
             case Gesture::Key:
-                typeKey(focus, static_cast<WPARAM>(c.key - 'a' + 'A'), static_cast<wchar_t>(c.key));
+                pressKey(focus, static_cast<WPARAM>(c.key - 'a' + 'A'),
+                         static_cast<wchar_t>(c.key));
                 break;
             case Gesture::Enter:
-                typeKey(focus, VK_RETURN, L'\r');
+                pressKey(focus, VK_RETURN, L'\r');
                 break;
             case Gesture::Click: {
                 const HWND button = GetDlgItem(box, c.clicked);

@@ -55,6 +55,24 @@ inline std::string className(HWND window) {
     return name;
 }
 
+// A message box's text as it shows it, every character included.
+inline std::wstring shownBoxText(HWND box) {
+    const HWND text = GetDlgItem(box, kMessageBoxTextId);
+    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+    return shown;
+}
+
+// Posts a key press to the window, as the keyboard sends it to the window with the focus.
+inline void pressKey(HWND target, WPARAM key, wchar_t character = 0) {
+    PostMessageW(target, WM_KEYDOWN, key, kKeyRepeatOnce);
+    if (character != 0) {
+        PostMessageW(target, WM_CHAR, character, kKeyRepeatOnce);
+    }
+    PostMessageW(target, WM_KEYUP, key, kKeyUpParam);
+}
+
 // A thread message that marks a point in the UI thread's queue of posted messages.
 constexpr UINT kMarkerMessage = WM_APP + 0x51;
 
