@@ -1,6 +1,7 @@
 # The Windows build: Win32, WinINet and kernel32 threads beneath the core; the window, list view and
-# message boxes of Win32. Every text goes through the ANSI ("A") functions, in the system's code
-# page.
+# message boxes of Win32. Texts go through the ANSI ("A") functions in the system's code page,
+# except at the widgets, which take UTF-16 converted from GBK and GB18030 (platform/windows/
+# wide_text).
 
 enable_language(RC)
 # Win7 and later, ANSI function names; no min/max macros in the way of the standard library.
@@ -9,6 +10,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AN
 # The platform beneath the core: files, processes, the connectivity test, threads, HTTP by WinINet.
 add_library(quorvel_platform_windows STATIC
     src/platform/windows/file_system.cpp
+    src/platform/windows/gb18030_tables.cpp
+    src/platform/windows/wide_text.cpp
     src/platform/windows/process.cpp
     src/platform/windows/connectivity.cpp
     src/platform/windows/wininet_session.cpp
@@ -30,9 +33,12 @@ target_link_libraries(quorvel_runtime
 # The Win32 front end: the main window, the list view and the window system.
 add_library(quorvel_win32 STATIC
     src/platform/windows/list_view_account_list.cpp
+    src/ui/windows/account_file_claim.cpp
     src/ui/windows/controls.cpp
     src/ui/windows/focus_ring.cpp
+    src/ui/windows/list_popup.cpp
     src/ui/windows/main_window.cpp
+    src/ui/windows/message_boxes.cpp
     src/ui/windows/win32_window_system.cpp
 )
 target_link_libraries(quorvel_win32 PUBLIC quorvel_runtime comctl32 gdi32 user32)

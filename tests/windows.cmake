@@ -17,6 +17,7 @@ add_executable(core_tests
     ${QUORVEL_CORE_TEST_SOURCES}
     platform/windows/file_system_test.cpp
     platform/windows/threads_test.cpp
+    platform/windows/wide_text_test.cpp
 )
 target_link_libraries(core_tests PRIVATE quorvel_runtime GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(core_tests)
@@ -41,8 +42,10 @@ add_executable(windows_tests
     ui/windows/main_window_keys_test.cpp
     ui/windows/main_window_entry_boxes_test.cpp
     ui/windows/main_window_popup_menu_test.cpp
+    ui/windows/main_window_popup_keys_test.cpp
     ui/windows/main_window_commands_test.cpp
     ui/windows/win32_window_system_test.cpp
+    ui/windows/message_boxes_test.cpp
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
@@ -51,6 +54,8 @@ quorvel_windows_tests(windows_tests)
 # The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini, its
 # window driven from here, and its headless run.
 add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
+    app/windows/account_file_process_test.cpp app/windows/closing_process_test.cpp
+    app/windows/window_process_test.cpp
     app/windows/headless_process_test.cpp support/loopback_http_server.cpp)
 target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>"
     QUORVEL_VERSION="${PROJECT_VERSION}")

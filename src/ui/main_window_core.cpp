@@ -26,8 +26,8 @@ void MainWindowCore::detachList() {
     }
 }
 
-void MainWindowCore::runWillBeDestroyedEvent() {
-    onMainWindowWillBeDestroyed(*this);
+void MainWindowCore::runWillBeDestroyedEvent(CloseCause cause) {
+    onMainWindowWillBeDestroyed(*this, cause);
     detachList();
 }
 

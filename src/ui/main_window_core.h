@@ -34,7 +34,7 @@ class MainWindowCore : public MainWindowControls {
     void detachList();
     // The window is closing and its controls still exist: the accounts are saved, every row of
     // them, and only then is the list let go.
-    void runWillBeDestroyedEvent();
+    void runWillBeDestroyedEvent(CloseCause cause = CloseCause::ByUser);
     // The command of the popup menu's item that the user chose.
     void runPopupItem(PopupItem item);
 

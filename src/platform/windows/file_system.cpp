@@ -57,33 +57,16 @@ bool writeAll(HANDLE file, const Bytes& bytes) {
 // start-up can tell a copy left by a killed save from the user's own files.
 constexpr char kCopyMark[] = ".quorvel-save-";
 
-// Whether the existing file may be replaced: it is not read-only, not a folder, and no other
-// process holds it open against writers. A file that is not there yet may be created.
-bool mayReplace(const Text& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
-    }
-    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return false;
-    }
-    // The same open that writing the file in place would need: for writing, shared with nobody.
-    const FileHandle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    return probe.valid();
-}
-
 // A new copy beside the file, open for writing and shared with nobody, so that no start-up of
 // another instance removes it while it is written. Invalid when none can be made.
-HANDLE newCopy(const Text& path, Text& name) {
+HANDLE newCopy(const Text& path, Text& name, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     constexpr int kNamesTried = 100;  // a name that exists already is skipped, so often at most
     static LONG counter = 0;
     for (int attempt = 0; attempt < kNamesTried; ++attempt) {
         name = path + kCopyMark + std::to_string(::GetCurrentProcessId()) + "-" +
                std::to_string(::InterlockedIncrement(&counter));
-        const HANDLE copy = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE copy =
+            ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
         if (copy != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
             return copy;
         }
@@ -91,42 +74,118 @@ HANDLE newCopy(const Text& path, Text& name) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Why a save failed, from the system's error: the attributes tell the refusals that Windows
+// reports as a denied access apart.
+WriteFailure failureOf(DWORD error, const Text& path) {
+    switch (error) {
+        case ERROR_SUCCESS:
+            return WriteFailure::Other;
+        case ERROR_WRITE_PROTECT:
+            return WriteFailure::ReadOnly;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return WriteFailure::DiskFull;
+        case ERROR_ACCESS_DENIED: {
+            const DWORD attributes = ::GetFileAttributesA(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                return WriteFailure::NotAFile;
+            }
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                return WriteFailure::ReadOnly;
+            }
+            return WriteFailure::NoPermission;
+        }
+        default:
+            return WriteFailure::Other;
+    }
+}
+
+// Why the existing file may not be replaced, or None: it is not read-only, not a folder, and no
+// other process holds it open against writers. A file that is not there yet may be created.
+WriteFailure refusalOf(const Text& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? WriteFailure::None : failureOf(error, path);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return WriteFailure::NotAFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return WriteFailure::ReadOnly;
+    }
+    // The same open that writing the file in place would need: for writing, shared with nobody.
+    const FileHandle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.valid()) {
+        return failureOf(::GetLastError(), path);
+    }
+    return ::GetFileType(probe.get()) == FILE_TYPE_DISK ? WriteFailure::None
+                                                        : WriteFailure::NotAFile;
+}
+
+bool mayReplace(const Text& path) {
+    return refusalOf(path) == WriteFailure::None;
+}
+
+// Whether a file can be made in the folder: one is created there and goes again when closed.
+bool canCreateFileIn(const Text& folder) {
+    Text name;
+    const FileHandle probe(newCopy((folder.empty() ? Text(".") : folder) + "\\quorvel", name,
+                                   FILE_FLAG_DELETE_ON_CLOSE));
+    return probe.valid();
+}
+
 enum class CopyOutcome { Replaced, NoCopy, Vanished, Failed };
 
 // The save through a copy. NoCopy: the folder may not be written. Vanished: the start-up of
-// another instance took the closed copy for a leftover in the moment before it was moved.
-CopyOutcome replaceThroughCopy(const Text& path, const Bytes& bytes) {
+// another instance took the closed copy for a leftover in the moment before it was moved. On a
+// failure, error holds the system's reason.
+CopyOutcome replaceThroughCopy(const Text& path, const Bytes& bytes, DWORD& error) {
     Text name;
     FileHandle copy(newCopy(path, name));
     if (!copy.valid()) {
-        return ::GetLastError() == ERROR_ACCESS_DENIED ? CopyOutcome::NoCopy : CopyOutcome::Failed;
+        error = ::GetLastError();
+        return error == ERROR_ACCESS_DENIED ? CopyOutcome::NoCopy : CopyOutcome::Failed;
     }
     bool written = writeAll(copy.get(), bytes) && ::FlushFileBuffers(copy.get());
+    error = written ? ERROR_SUCCESS : ::GetLastError();
     written = copy.close() && written;
     if (written && ::MoveFileExA(name.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return CopyOutcome::Replaced;
     }
-    const bool vanished = written && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (written) {
+        error = ::GetLastError();
+    }
+    const bool vanished = written && error == ERROR_FILE_NOT_FOUND;
     ::DeleteFileA(name.c_str());
     return vanished ? CopyOutcome::Vanished : CopyOutcome::Failed;
 }
 
 // The save where no copy can be made beside the file: the file itself is rewritten, and cut to
-// the new length only after the new content is written.
-bool rewriteInPlace(const Text& path, const Bytes& bytes) {
+// the new length only after the new content is written. Gives the system's error, or
+// ERROR_SUCCESS.
+DWORD rewriteInPlace(const Text& path, const Bytes& bytes) {
     FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    bool written = file.valid() && writeAll(file.get(), bytes) && ::SetEndOfFile(file.get()) &&
-                   ::FlushFileBuffers(file.get());
-    return file.valid() && file.close() && written;
+    if (!file.valid()) {
+        return ::GetLastError();
+    }
+    if (!writeAll(file.get(), bytes) || !::SetEndOfFile(file.get()) ||
+        !::FlushFileBuffers(file.get())) {
+        return ::GetLastError();
+    }
+    return file.close() ? ERROR_SUCCESS : ::GetLastError();
 }
 
 }  // namespace
 
-// A Windows copy keeps its files beside itself, wherever it is: the folder is never judged.
-bool mayCreateFilesIn(const Text&) {
-    return true;
+// A Windows copy keeps its files beside itself: the folder is judged by making a file there.
+bool mayCreateFilesIn(const Text& folder) {
+    return canCreateFileIn(folder);
 }
 
 bool mayRewrite(const Text& path) {
@@ -198,19 +257,35 @@ FileContent readWholeFile(const Text& path) {
     });
 }
 
-bool writeWholeFile(const Text& path, const Bytes& bytes) {
-    if (!mayReplace(path)) {
-        return false;
+WriteFailure replaceFileContent(const Text& path, const Bytes& bytes) {
+    const WriteFailure refusal = refusalOf(path);
+    if (refusal != WriteFailure::None) {
+        return refusal;
     }
     const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    CopyOutcome outcome = replaceThroughCopy(path, bytes);
+    DWORD error = ERROR_SUCCESS;
+    CopyOutcome outcome = replaceThroughCopy(path, bytes, error);
     if (outcome == CopyOutcome::Vanished) {
-        outcome = replaceThroughCopy(path, bytes);  // the other start-up is past its clean-up
+        outcome =
+            replaceThroughCopy(path, bytes, error);  // the other start-up is past its clean-up
     }
     if (outcome == CopyOutcome::NoCopy && exists) {
-        return rewriteInPlace(path, bytes);
+        error = rewriteInPlace(path, bytes);
+        return error == ERROR_SUCCESS ? WriteFailure::None : failureOf(error, path);
     }
-    return outcome == CopyOutcome::Replaced;
+    return outcome == CopyOutcome::Replaced ? WriteFailure::None : failureOf(error, path);
+}
+
+bool saveWouldSucceed(const Text& path) {
+    if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return mayReplace(path);  // a folder that takes no copy still lets it be rewritten
+    }
+    // No file yet: the save would create one, so creating one is the test.
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND && canCreateFileIn(directoryOf(path));
+}
+
+bool pathExists(const Text& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool deleteFile(const Text& path) {

@@ -1,22 +1,22 @@
-// Each operation is one list-view message (two for insertRow), sent with SendMessageA.
+// The rows held in a vector on the UI thread; the virtual list view learns only their count, and
+// its selection is the user's.
 #include "platform/windows/list_view_account_list.h"
 
-#include <commctrl.h>
+#include <string>
 
-#include <vector>
+#include "platform/windows/wide_text.h"
 
 namespace quorvel {
 
 namespace {
 
-// Enough for every cell the program writes itself; longer texts take a few doublings.
-constexpr std::size_t kFirstCellBuffer = 256;
+constexpr UINT_PTR kServeSubclass = 1;
+// The count changes without scrolling the list or redrawing the rows that are already shown.
+constexpr LPARAM kQuietCount = LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL;
 
-constexpr UINT_PTR kReadRowSubclass = 1;
-
-// wParam: the row; lParam: the std::optional<AccountRow> that receives it.
-UINT readRowMessage() {
-    static const UINT message = RegisterWindowMessageA("Quorvel.AccountList.ReadRow");
+// lParam: the std::function to run on the UI thread.
+UINT serveMessage() {
+    static const UINT message = RegisterWindowMessageA("Quorvel.AccountList.Serve");
     return message;
 }
 
@@ -25,118 +25,134 @@ UINT readRowMessage() {
 ListViewAccountList::ListViewAccountList(HWND listView)
     : listView_(listView), uiThread_(GetCurrentThreadId()) {
     if (listView != nullptr) {
-        SetWindowSubclass(listView, answerReadRow, kReadRowSubclass,
-                          reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(listView, serveCall, kServeSubclass, reinterpret_cast<DWORD_PTR>(this));
     }
 }
 
-LRESULT CALLBACK ListViewAccountList::answerReadRow(HWND window, UINT message, WPARAM wParam,
-                                                    LPARAM lParam, UINT_PTR, DWORD_PTR self) {
-    if (message == readRowMessage() && message != 0) {
-        *reinterpret_cast<std::optional<AccountRow>*>(lParam) =
-            reinterpret_cast<ListViewAccountList*>(self)->readRowHere(static_cast<int>(wParam));
+LRESULT CALLBACK ListViewAccountList::serveCall(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == serveMessage() && message != 0) {
+        (*reinterpret_cast<const std::function<void(HWND)>*>(lParam))(window);
         return 1;
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-std::optional<LRESULT> ListViewAccountList::send(UINT message, WPARAM wParam, LPARAM lParam) const {
+bool ListViewAccountList::onUiThread(const std::function<void(HWND)>& work) const {
     const HWND listView = listView_.load(std::memory_order_acquire);
     if (listView == nullptr) {
-        return std::nullopt;
+        return false;
     }
-    const LRESULT result = SendMessageA(listView, message, wParam, lParam);
+    if (GetCurrentThreadId() == uiThread_) {
+        work(listView);
+        return true;
+    }
+    const LRESULT served =
+        SendMessageW(listView, serveMessage(), 0, reinterpret_cast<LPARAM>(&work));
     // The window detaches the list before its control goes, so a control destroyed during the call
     // shows here.
-    if (listView_.load(std::memory_order_acquire) == nullptr) {
-        return std::nullopt;
-    }
-    return result;
+    return served == 1 && listView_.load(std::memory_order_acquire) != nullptr;
+}
+
+bool ListViewAccountList::holds(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size();
 }
 
 int ListViewAccountList::insertRow(const Text& firstCell) {
-    const std::optional<LRESULT> count = send(LVM_GETITEMCOUNT, 0, 0);
-    if (!count) {
-        return -1;
-    }
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(*count);
-    item.iSubItem = 0;
-    item.pszText = const_cast<char*>(firstCell.c_str());
-    item.lParam = 0;
-    return static_cast<int>(send(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)).value_or(-1));
+    int index = -1;
+    onUiThread([&](HWND listView) {
+        rows_.push_back(Cells{firstCell});
+        const auto count = static_cast<WPARAM>(rows_.size());
+        if (SendMessageW(listView, LVM_SETITEMCOUNT, count, kQuietCount) == 0) {
+            rows_.pop_back();  // the control refused the row
+            return;
+        }
+        index = static_cast<int>(rows_.size()) - 1;
+        SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(index), index);
+    });
+    return index;
 }
 
 void ListViewAccountList::setCell(int row, int column, const Text& text) {
-    // The list view refuses a row outside its items itself, so no row is added.
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    send(LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    onUiThread([&](HWND listView) {
+        if (!holds(row) || column < 0 || column >= kAccountColumnCount) {
+            return;
+        }
+        rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+        SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+    });
 }
 
 Text ListViewAccountList::getCell(int row, int column) {
-    // The list view reports only how many bytes it copied. A copy that fills the buffer may have
-    // been cut, and since it never copies half of a two-byte character, a cut copy can also stop
-    // one byte short; either way the buffer grows and the cell is read again. One byte past the
-    // room that the list view is told of stays zero, so even an unterminated copy ends there.
-    std::size_t room = kFirstCellBuffer;
-    for (;;) {
-        std::vector<char> buffer(room + 1, '\0');
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = buffer.data();
-        item.cchTextMax = static_cast<int>(room);
-        const LRESULT copied =
-            send(LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item))
-                .value_or(0);
-        if (copied <= 0) {
-            return {};
+    Text cell;
+    const bool served = onUiThread([&](HWND) {
+        if (holds(row) && column >= 0 && column < kAccountColumnCount) {
+            cell = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
         }
-        if (static_cast<std::size_t>(copied) + 2 < room) {
-            return Text(buffer.data(), static_cast<std::size_t>(copied));
-        }
-        room *= 2;
-    }
+    });
+    return served ? cell : Text();
 }
 
 int ListViewAccountList::rowCount() {
-    return static_cast<int>(send(LVM_GETITEMCOUNT, 0, 0).value_or(0));
+    int count = 0;
+    const bool served = onUiThread([&](HWND) { count = static_cast<int>(rows_.size()); });
+    return served ? count : 0;
 }
 
 void ListViewAccountList::deleteRow(int row) {
-    // An index outside the items, -1 included, is refused by the list view itself.
-    send(LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+    onUiThread([&](HWND listView) {
+        if (!holds(row)) {
+            return;
+        }
+        rows_.erase(rows_.begin() + row);
+        // The list view moves the selection of the rows below up with them.
+        if (SendMessageW(listView, LVM_DELETEITEM, static_cast<WPARAM>(row), 0) == 0) {
+            SendMessageW(listView, LVM_SETITEMCOUNT, rows_.size(), kQuietCount);
+        }
+        InvalidateRect(listView, nullptr, TRUE);
+    });
 }
 
 void ListViewAccountList::deleteAllRows() {
-    send(LVM_DELETEALLITEMS, 0, 0);
+    onUiThread([&](HWND listView) {
+        rows_.clear();
+        SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0);
+    });
 }
 
 int ListViewAccountList::selectedRow() {
-    return static_cast<int>(
-        send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)).value_or(-1));
-}
-
-std::optional<AccountRow> ListViewAccountList::readRowHere(int row) {
-    if (row < 0 || row >= rowCount()) {
-        return std::nullopt;
-    }
-    return AccountRow{getCell(row, UserName), getCell(row, Password), getCell(row, Domain),
-                      getCell(row, Ip), Text()};
+    int selected = -1;
+    const bool served = onUiThread([&](HWND listView) {
+        selected = static_cast<int>(SendMessageW(listView, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                 MAKELPARAM(LVNI_SELECTED, 0)));
+    });
+    return served ? selected : -1;
 }
 
 std::optional<AccountRow> ListViewAccountList::readRow(int row) {
-    if (GetCurrentThreadId() == uiThread_) {
-        return readRowHere(row);
+    std::optional<AccountRow> read;
+    const bool served = onUiThread([&](HWND) {
+        if (holds(row)) {
+            const Cells& cells = rows_[static_cast<std::size_t>(row)];
+            read = AccountRow{cells[UserName], cells[Password], cells[Domain], cells[Ip], Text()};
+        }
+    });
+    return served ? read : std::nullopt;
+}
+
+void ListViewAccountList::answerDisplayRequest(NMLVDISPINFOW& request) const {
+    LVITEMW& item = request.item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) {
+        return;
     }
-    std::optional<AccountRow> result;
-    // A control destroyed during the call leaves the result empty; detach shows in send().
-    if (!send(readRowMessage(), static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&result))) {
-        return std::nullopt;
+    item.pszText[0] = L'\0';
+    if (!holds(item.iItem) || item.iSubItem < 0 || item.iSubItem >= kAccountColumnCount) {
+        return;
     }
-    return result;
+    const Text& cell =
+        rows_[static_cast<std::size_t>(item.iItem)][static_cast<std::size_t>(item.iSubItem)];
+    const std::wstring shown = wideFromText(shownText(cell));
+    lstrcpynW(item.pszText, shown.c_str(), item.cchTextMax);
 }
 
 std::stop_token ListViewAccountList::whenGone() {
@@ -147,7 +163,7 @@ void ListViewAccountList::detach() {
     gone_.request_stop();
     const HWND listView = listView_.exchange(nullptr, std::memory_order_acq_rel);
     if (listView != nullptr) {
-        RemoveWindowSubclass(listView, answerReadRow, kReadRowSubclass);
+        RemoveWindowSubclass(listView, serveCall, kServeSubclass);
     }
 }
 

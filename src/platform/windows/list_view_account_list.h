@@ -1,22 +1,28 @@
-// The account list's operations on the Win32 list view, each one synchronous SendMessageA to the
-// control, so a call from a worker thread is carried out by the UI thread while the worker waits.
-// Reading a whole row is one message of the program's own, which the control answers on the UI
-// thread. Once the window is gone, every call behaves as on a row that does not exist.
+// The account list on a virtual Win32 list view (LVS_OWNERDATA): the rows' bytes are kept here, on
+// the UI thread, and the list view only shows them, asking for each cell it draws. A call from a
+// worker thread is one synchronous message to the control, carried out by the UI thread while the
+// worker waits. Once the window is gone, every call behaves as on a row that does not exist.
 #pragma once
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 #include "accounts/account_list.h"
+#include "accounts/account_row.h"
 
 namespace quorvel {
 
 class ListViewAccountList final : public AccountList {
   public:
-    // The report list view that holds the rows.
+    // The report list view of style LVS_OWNERDATA that shows the rows; null for none yet.
     explicit ListViewAccountList(HWND listView);
 
     int insertRow(const Text& firstCell) override;
@@ -29,23 +35,28 @@ class ListViewAccountList final : public AccountList {
     std::optional<AccountRow> readRow(int row) override;
     std::stop_token whenGone() override;
 
+    // On the UI thread: fills the list view's request for a cell's text (LVN_GETDISPINFOW) with
+    // what the cell shows, shownText of its bytes.
+    void answerDisplayRequest(NMLVDISPINFOW& request) const;
+
     // On the UI thread, while the control still exists: later calls no longer reach it.
     void detach();
 
   private:
-    static LRESULT CALLBACK answerReadRow(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR id, DWORD_PTR self);
-    // On the UI thread: the row's columns 0 to 3, each read at once.
-    std::optional<AccountRow> readRowHere(int row);
+    using Cells = std::array<Text, kAccountColumnCount>;
 
-    // Sends one message to the control and gives its result; nothing when the list is detached,
-    // before the call or by the time it returns (a control destroyed meanwhile answers 0, which
-    // must not count as a row).
-    std::optional<LRESULT> send(UINT message, WPARAM wParam, LPARAM lParam) const;
+    static LRESULT CALLBACK serveCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR self);
+    // Runs the work on the UI thread, at once there, else through the control's message queue;
+    // false when the list is detached, before the call or by the time it returns (the work then
+    // either never ran or its result must not count).
+    bool onUiThread(const std::function<void(HWND listView)>& work) const;
+    bool holds(int row) const;
 
     std::atomic<HWND> listView_;
     DWORD uiThread_;
     std::stop_source gone_;
+    std::vector<Cells> rows_;  // touched on the UI thread only
 };
 
 }  // namespace quorvel

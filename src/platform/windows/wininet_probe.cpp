@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/http.h"
 #include "platform/url.h"
 #include "platform/windows/wininet_session.h"
@@ -47,7 +50,12 @@ bool httpProbe(const Text& url, const HttpTimeouts& timeouts) {
     if (!splitUrl(url) || wininet::aborted()) {
         return false;
     }
-    return wininet::unlessAborted<bool>([url, timeouts] { return probe(url, timeouts); });
+    // Wine: InternetOpenUrlA goes on reading header lines for as long as a peer sends them, one a
+    // second say, so no time-out of the handle ends it; the caller leaves it at the whole limit.
+    const auto giveUpAt = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::max(timeouts.wholeSeconds, 1L));
+    return wininet::unlessAborted<bool>([url, timeouts] { return probe(url, timeouts); }, {},
+                                        giveUpAt);
 }
 
 }  // namespace quorvel

@@ -1,19 +1,22 @@
-// The control factory of the Win32 main window: one CreateWindowExA per row of the layout table,
-// with the class, styles, font and settings of its kind.
+// The control factory of the Win32 main window: one CreateWindowExW per row of the layout table,
+// with the class, styles, font and settings of its kind. Wide controls, so that an entry box keeps
+// every character pasted into it and the list shows every character of GB18030.
 #include "ui/windows/controls.h"
 
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
 
 #include "accounts/account_row.h"
+#include "platform/windows/wide_text.h"
 
 namespace quorvel {
 
 namespace {
 
 struct ControlClass {
-    const char* windowClass;
+    const wchar_t* windowClass;
     DWORD style;
     DWORD extendedStyle;
 };
@@ -22,19 +25,22 @@ ControlClass classOf(ControlKind kind) {
     switch (kind) {
         case ControlKind::ReportList:
             // No LVS_SHOWSELALWAYS: the selection is drawn only while the list has the focus.
-            return {WC_LISTVIEWA, WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, WS_EX_CLIENTEDGE};
+            // LVS_OWNERDATA: the rows' bytes stay with the program, the list asks for what it
+            // shows.
+            return {WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA,
+                    WS_EX_CLIENTEDGE};
         case ControlKind::GroupBox:
             // WS_EX_CONTROLPARENT: Tab reaches the controls inside the group.
-            return {WC_BUTTONA, BS_GROUPBOX, WS_EX_CONTROLPARENT};
+            return {WC_BUTTONW, BS_GROUPBOX, WS_EX_CONTROLPARENT};
         case ControlKind::Label:
             // With SS_CENTERIMAGE a text label is one line, centred vertically.
-            return {WC_STATICA, SS_LEFT | SS_CENTERIMAGE, 0};
+            return {WC_STATICW, SS_LEFT | SS_CENTERIMAGE, 0};
         case ControlKind::EntryBox:
-            return {WC_EDITA, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+            return {WC_EDITW, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
         case ControlKind::PushButton:
             break;
     }
-    return {WC_BUTTONA, WS_TABSTOP | BS_PUSHBUTTON, 0};
+    return {WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0};
 }
 
 void setUpAccountList(HWND list) {
@@ -45,13 +51,14 @@ void setUpAccountList(HWND list) {
     SendMessageA(list, LVM_SETBKCOLOR, 0, colourRef(kListBackground));
     for (int index = 0; index < kAccountColumnCount; ++index) {
         const ColumnDefinition& definition = kAccountColumns[static_cast<std::size_t>(index)];
-        LVCOLUMNA column{};
+        std::wstring title = wideFromText(definition.title);
+        LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
         column.cx = definition.width;
-        column.pszText = const_cast<char*>(definition.title);
+        column.pszText = title.data();
         column.iSubItem = index;
-        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(&column));
     }
 }
@@ -91,11 +98,12 @@ COLORREF colourRef(std::uint32_t rgb) {
 HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font) {
     const ControlClass kind = classOf(definition.kind);
     const Rect& rect = definition.rect;
-    const HWND control = CreateWindowExA(
-        kind.extendedStyle, kind.windowClass, definition.text, WS_CHILD | WS_VISIBLE | kind.style,
+    const std::wstring text = wideFromText(definition.text);
+    const HWND control = CreateWindowExW(
+        kind.extendedStyle, kind.windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
         rect.left, rect.top, rect.width, rect.height, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdOf(definition.id))),
-        GetModuleHandleA(nullptr), nullptr);
+        GetModuleHandleW(nullptr), nullptr);
     if (control == nullptr) {
         return nullptr;
     }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/windows/wide_text.h"
+#include "ui/windows/account_file_claim.h"
 #include "ui/windows/resource_ids.h"
 
 namespace quorvel {
@@ -104,7 +106,8 @@ bool MainWindow::createControls() {
             SetWindowSubclass(created, groupProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
         }
     }
-    holdList(std::make_shared<ListViewAccountList>(control(ControlId::AccountList)));
+    rows_ = std::make_shared<ListViewAccountList>(control(ControlId::AccountList));
+    holdList(rows_);
     return true;
 }
 
@@ -125,10 +128,11 @@ void MainWindow::showAsForeground() {
 
 Text MainWindow::entryText(EntryBox box) {
     const HWND edit = control(controlOf(box));
-    // The length may count more bytes than the text has, never fewer.
-    std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
-    const int copied = GetWindowTextA(edit, text.data(), static_cast<int>(text.size()));
-    return Text(text.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
+    // Read wide: a character that GBK lacks reaches the core as its GB18030 sequence, not as "?".
+    std::vector<wchar_t> text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    const int copied = GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
+    return textFromWide(
+        std::wstring_view(text.data(), static_cast<std::size_t>(std::max(copied, 0))));
 }
 
 bool MainWindow::handleBeforeDispatch(const MSG& message) {
@@ -152,40 +156,35 @@ bool MainWindow::handleBeforeDispatch(const MSG& message) {
                 IsDialogMessageA(window_, const_cast<MSG*>(&message));
                 return true;
             }
-            return false;
+            break;
         case WM_RBUTTONDOWN:
             if (message.hwnd == control(ControlId::AccountList)) {
-                openPopupMenu();
+                openPopupMenuForPress(POINT{static_cast<SHORT>(LOWORD(message.lParam)),
+                                            static_cast<SHORT>(HIWORD(message.lParam))});
+                return true;  // the row is selected here; the list's own handling would move it
             }
-            return false;  // the list receives the press once the menu has closed
-        default:
             return false;
+        default:
+            break;
     }
+    // The Menu key, and Shift+F10 (a system key), open the popup on the list from the keyboard;
+    // their messages stop here, so that no second popup follows from the key's release.
+    const bool onList = message.hwnd == control(ControlId::AccountList);
+    const bool menuKey =
+        message.wParam == VK_APPS && (message.message == WM_KEYDOWN || message.message == WM_KEYUP);
+    const bool shiftF10 = message.wParam == VK_F10 && held(VK_SHIFT) &&
+                          (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN);
+    if (onList && (menuKey || shiftF10)) {
+        if (message.message != WM_KEYUP) {
+            openPopupMenuAtSelection();
+        }
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::closeAsCloseButton() {
     SendMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-void MainWindow::openPopupMenu() {
-    const HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) {
-        return;
-    }
-    for (std::size_t i = 0; i < kPopupItems.size(); ++i) {
-        AppendMenuA(menu, MF_STRING, kFirstPopupItemId + i, kPopupItems[i].text);
-    }
-    POINT pointer{};
-    GetCursorPos(&pointer);
-    // A menu whose owner is not the foreground window stays open when the user clicks elsewhere.
-    SetForegroundWindow(window_);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                       pointer.x + kPopupOffset, pointer.y + kPopupOffset, 0, window_, nullptr));
-    DestroyMenu(menu);
-    if (chosen >= kFirstPopupItemId && chosen - kFirstPopupItemId < kPopupItems.size()) {
-        runPopupItem(kPopupItems[chosen - kFirstPopupItemId].item);
-    }
 }
 
 LRESULT MainWindow::colourStatic(HDC dc, HWND control) {
@@ -207,13 +206,17 @@ LRESULT MainWindow::colourStatic(HDC dc, HWND control) {
 
 void MainWindow::onDestroy() {
     // The controls are destroyed only after this, so the file receives every row.
-    runWillBeDestroyedEvent();
+    runWillBeDestroyedEvent(closeCause_);
     if (quitWhenDestroyed_) {
         PostQuitMessage(0);
     }
 }
 
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == comeToFrontMessage() && message != 0) {
+        comeToFront();
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
@@ -250,11 +253,31 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             DestroyWindow(window_);
             return 0;
         case WM_ENDSESSION:
-            // The session is ending: close as the close button does, so the accounts are saved.
+            // The session is ending: the accounts are saved, and no one can be asked when that
+            // fails.
             if (wParam) {
+                closeCause_ = CloseCause::Unattended;
                 DestroyWindow(window_);
             }
             return 0;
+        case WM_NOTIFYFORMAT:
+            return NFR_UNICODE;  // the list asks for the texts it shows in UTF-16
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->hwndFrom == control(ControlId::AccountList) &&
+                header->code == LVN_GETDISPINFOW && rows_ != nullptr) {
+                rows_->answerDisplayRequest(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+                return 0;
+            }
+            break;
+        }
+        case WM_CONTEXTMENU:
+            // From the keyboard (-1) on the list; a press of the right button opened it already.
+            if (reinterpret_cast<HWND>(wParam) == control(ControlId::AccountList) && lParam == -1) {
+                openPopupMenuAtSelection();
+                return 0;
+            }
+            break;
         case WM_DESTROY:
             onDestroy();
             return 0;

@@ -1,5 +1,6 @@
 // The main window on Win32: the account list, the entry group, the two buttons and the list's
 // popup menu, built from the layout table, and the keys and presses it handles before dispatch.
+// The window class is ANSI; its controls are wide (see controls.cpp).
 #pragma once
 
 #include <windows.h>
@@ -58,7 +59,15 @@ class MainWindow final : public MainWindowCore {
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool createControls();
     LRESULT colourStatic(HDC dc, HWND control);
-    void openPopupMenu();
+    // The popup menu at the point of the screen, below right of it.
+    void openPopupMenu(POINT at);
+    // A right-button press on the list at the point of its client area: the row there is
+    // selected (none on empty space) before the popup opens at the pointer.
+    void openPopupMenuForPress(POINT inList);
+    // The Menu key or Shift+F10: the popup for the selected row, placed at that row.
+    void openPopupMenuAtSelection();
+    // A marked window that another start asked to come to the front.
+    void comeToFront();
     void closeAsCloseButton();
     void onDestroy();
 
@@ -68,6 +77,8 @@ class MainWindow final : public MainWindowCore {
     FocusRing focusRing_;
     HWND focusWhenDeactivated_ = nullptr;
     bool quitWhenDestroyed_ = false;
+    CloseCause closeCause_ = CloseCause::ByUser;
+    std::shared_ptr<ListViewAccountList> rows_;
 };
 
 }  // namespace quorvel

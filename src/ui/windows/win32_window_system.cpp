@@ -1,7 +1,5 @@
-// The start-up and loop of the Win32 front end, and its message boxes.
+// The start-up and loop of the Win32 front end.
 #include "ui/windows/win32_window_system.h"
-
-#include "platform/message_box.h"
 
 namespace quorvel {
 
@@ -10,11 +8,20 @@ Win32WindowSystem::Win32WindowSystem(Text accountFile, DdnsEndpoints endpoints)
 
 Win32WindowSystem::~Win32WindowSystem() = default;
 
+bool Win32WindowSystem::claimAccountFile(const Text& accountFile) {
+    if (claim_.claim(accountFile)) {
+        return true;
+    }
+    bringWindowOfAccountFileToFront(accountFile);
+    return false;
+}
+
 bool Win32WindowSystem::createMainWindow() {
     window_ = std::make_unique<MainWindow>(accountFile_, endpoints_);
     if (!window_->create()) {
         return false;
     }
+    markWindowOfAccountFile(window_->handle(), window_->accountFile());
     window_->runCreatedEvent();
     // A session that ended meanwhile has closed the window: it is not shown.
     if (window_->exists()) {
@@ -35,20 +42,13 @@ void Win32WindowSystem::runMessageLoop() {
     // being created ended nothing.
     window_->quitWhenDestroyed();
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Wide: a character typed into an entry box reaches it whole, whatever the code page.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!window_->handleBeforeDispatch(message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
-}
-
-void installWin32MessageBoxes() {
-    installMessageBoxHandler([](const MessageBoxRequest& request) {
-        const UINT icon = request.icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-        MessageBoxA(nullptr, request.text.c_str(), request.title.c_str(),
-                    MB_OK | MB_TASKMODAL | icon);
-    });
 }
 
 }  // namespace quorvel

@@ -1,11 +1,13 @@
-// The window system on Win32: creates the main window, shows it, and runs the UI thread's message
-// loop; and the message boxes drawn with MessageBoxA.
+// The window system on Win32: claims the account file, creates the main window, shows it, and runs
+// the UI thread's message loop.
 #pragma once
 
 #include <memory>
 
 #include "app/window_system.h"
+#include "ui/windows/account_file_claim.h"
 #include "ui/windows/main_window.h"
+#include "ui/windows/message_boxes.h"
 
 namespace quorvel {
 
@@ -16,6 +18,9 @@ class Win32WindowSystem final : public WindowSystem {
     explicit Win32WindowSystem(Text accountFile = {}, DdnsEndpoints endpoints = {});
     ~Win32WindowSystem() override;
 
+    // A named mutex of the file's path; the window of another process that holds it is asked to
+    // come to the front.
+    bool claimAccountFile(const Text& accountFile) override;
     bool createMainWindow() override;
     bool mainWindowExists() override;
     // Until the quit request: each message goes first to the main window's own handling, then,
@@ -29,9 +34,7 @@ class Win32WindowSystem final : public WindowSystem {
     Text accountFile_;
     DdnsEndpoints endpoints_;
     std::unique_ptr<MainWindow> window_;
+    AccountFileClaim claim_;
 };
-
-// Shows message boxes with MessageBoxA from now on: no owner, task-modal, one OK button.
-void installWin32MessageBoxes();
 
 }  // namespace quorvel

@@ -44,8 +44,8 @@ constexpr UINT kUsCodePage = 437;
 constexpr char kTrailBackslash[] = "\x95\x5C";
 
 // What the crafted file holds, and what the program must write back when closed untouched: lines
-// of fewer than three fields are skipped, a fifth field drops the IP, a GBK character whose second
-// byte is "|" stays whole.
+// of fewer than three fields are no accounts but are written back in their place, empty lines go,
+// a fifth field drops the IP, a GBK character whose second byte is "|" stays whole.
 inline const std::string kCraftedFile =
     "user|pass|home.example.net|203.0.113.7\r\n"
     "用户|密码|测试.example.net|\r\n"
@@ -58,6 +58,7 @@ inline const std::string kSavedFile =
     "user|pass|home.example.net|203.0.113.7\r\n"
     "用户|密码|测试.example.net|\r\n"
     "a\x81|b|c\x95|d|dom|\r\n"
+    "only|two\r\n"
     "five|fields|here|\r\n"
     "last|line|without|end\r\n";
 constexpr int kCraftedRows = 5;
@@ -87,6 +88,7 @@ class Installation {
         ::CreateDirectoryA(folder_.c_str(), nullptr);
         ::CopyFileA(windowsPathOf(QUORVEL_EXECUTABLE).c_str(), program().c_str(), FALSE);
     }
+    const std::string& folder() const { return folder_; }
     std::string program() const { return folder_ + "\\quorvel.exe"; }
     std::string accountFile() const { return folder_ + "\\peizhi.ini"; }
     bool hasAccountFile() const {
@@ -118,14 +120,27 @@ inline std::string environmentWithProxy(const std::string& proxy) {
 // The started program, killed at the end of the test if it is still running.
 class Program {
   public:
-    // Starts the program with the HTTP proxy set to the host and port.
-    Program(const Installation& installation, const std::string& proxy) {
+    // Starts the program with the HTTP proxy set to the host and port; its standard error goes
+    // into the file when one is named.
+    Program(const Installation& installation, const std::string& proxy,
+            const std::string& errorFile = {}) {
         std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        started_ =
-            test::startProcess(installation.program(), "\"" + installation.program() + "\"", false,
-                               0, environment.data(), startup, process_, whyNotStarted_);
+        HANDLE error = INVALID_HANDLE_VALUE;
+        if (!errorFile.empty()) {
+            SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+            error = ::CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = error;
+        }
+        started_ = test::startProcess(installation.program(), "\"" + installation.program() + "\"",
+                                      !errorFile.empty(), 0, environment.data(), startup, process_,
+                                      whyNotStarted_);
+        if (error != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(error);  // the program holds its own copy
+        }
     }
     ~Program() {
         if (started_ && running()) {
@@ -154,19 +169,22 @@ class Program {
         return code;
     }
 
-    // The program's top-level window of the class, or null.
-    HWND topLevel(const std::string& windowClass) const {
+    // The program's top-level window of the class, or null; only a visible one when asked.
+    // Wine: the window of a menu that has closed may stay a while, hidden, beside a new one.
+    HWND topLevel(const std::string& windowClass, bool visible = false) const {
         struct Search {
             DWORD processId;
             std::string windowClass;
+            bool visible;
             HWND found;
-        } search{process_.dwProcessId, windowClass, nullptr};
+        } search{process_.dwProcessId, windowClass, visible, nullptr};
         ::EnumWindows(
             [](HWND window, LPARAM parameter) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(parameter);
                 DWORD owner = 0;
                 ::GetWindowThreadProcessId(window, &owner);
-                if (owner == s->processId && className(window) == s->windowClass) {
+                if (owner == s->processId && className(window) == s->windowClass &&
+                    (!s->visible || ::IsWindowVisible(window))) {
                     s->found = window;
                     return FALSE;
                 }
@@ -176,6 +194,67 @@ class Program {
         return search.found;
     }
     HWND mainWindow() const { return topLevel(kMainWindowClass); }
+    HWND popupMenu() const { return topLevel(kMenuWindowClass, true); }
+    DWORD threadId() const { return process_.dwThreadId; }
+    void kill() const {
+        ::TerminateProcess(process_.hProcess, kKilledExitCode);
+        ::WaitForSingleObject(process_.hProcess, kWaitBoundMs);
+    }
+
+    // The window that has the focus in the program's UI thread, where its keys go.
+    HWND focus() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        ::GetGUIThreadInfo(process_.dwThreadId, &info);
+        return info.hwndFocus;
+    }
+
+    // Waits until a popup menu of the program is shown, and returns it.
+    HWND shownPopupMenu() const {
+        HWND menu = nullptr;
+        waitFor([&] {
+            menu = popupMenu();
+            return menu != nullptr && ::IsWindowVisible(menu);
+        });
+        return menu != nullptr && ::IsWindowVisible(menu) ? menu : nullptr;
+    }
+
+    // The centre of a row's first cell in the list's client coordinates, asked in the program's
+    // own memory as the list view needs it.
+    POINT rowCentre(HWND list, int row) const {
+        void* remote =
+            ::VirtualAllocEx(process_.hProcess, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+        RECT cell{};
+        cell.left = LVIR_LABEL;
+        ::WriteProcessMemory(process_.hProcess, remote, &cell, sizeof cell, nullptr);
+        ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(remote));
+        ::ReadProcessMemory(process_.hProcess, remote, &cell, sizeof cell, nullptr);
+        ::VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        return {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    }
+
+    // One cell as the list shows it, in UTF-16.
+    std::wstring shownCell(HWND list, int row, int column) const {
+        constexpr SIZE_T kTextUnits = 1024;
+        void* remote = ::VirtualAllocEx(process_.hProcess, nullptr,
+                                        sizeof(LVITEMW) + kTextUnits * sizeof(wchar_t), MEM_COMMIT,
+                                        PAGE_READWRITE);
+        auto* remoteText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = remoteText;
+        item.cchTextMax = kTextUnits;
+        ::WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
+        const LRESULT length = ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                              reinterpret_cast<LPARAM>(remote));
+        std::wstring text(kTextUnits, L'\0');
+        ::ReadProcessMemory(process_.hProcess, remoteText, text.data(),
+                            kTextUnits * sizeof(wchar_t), nullptr);
+        ::VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
     HWND messageBox() const { return topLevel(kDialogWindowClass); }
 
     // Waits until a message box is shown, and returns it. A box gets its title and text while it

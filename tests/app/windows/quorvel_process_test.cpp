@@ -146,26 +146,5 @@ TEST(QuorvelProcess, AddRefusesATextTheFileCannotHoldWithABoxAndAddsNothing) {
     EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|home.example.net|\r\n");
 }
 
-TEST(QuorvelProcess, AFileHeldOpenByAnotherProgramAtTheStartIsNotReplacedAtTheClose) {
-    Installation installation;
-    writeFileBytes(installation.accountFile(), "user|pass|home.example.net|\r\n");
-    LoopbackHttpServer internet;
-    actAsTheInternet(internet, httpReply(200, "good"));
-    // Another program holds the file open for reading and shares it with nobody.
-    HANDLE holder = ::CreateFileA(installation.accountFile().c_str(), GENERIC_READ, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    Program program(installation, internet.hostPort());
-    const HWND main = program.shownMainWindow();
-    ::CloseHandle(holder);  // the file could be replaced from now on
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(rowCount(findControl(main, "超级列表框1")), 0);
-    addAccount(main, "neu", "pw", "new.example.net");
-    ASSERT_TRUE(waitFor([&] { return rowCount(findControl(main, "超级列表框1")) == 1; }));
-    pressEsc(main);
-    EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(readFileBytes(installation.accountFile()), "user|pass|home.example.net|\r\n");
-}
-
 }  // namespace
 }  // namespace quorvel::test

@@ -40,7 +40,7 @@ class Win32BatchRunFront final : public BatchRunFront {
     }
 
     std::shared_ptr<AccountList> list() override { return list_; }
-    void addRow(const Cells& cells) override { fillList(view_, {cells}); }
+    void addRow(const Cells& cells) override { fillList(*list_, {cells}); }
     std::vector<Cells> rows() override { return listRows(view_); }
     bool serveUntil(const std::function<bool()>& condition) override {
         return test::serveUntil(condition, window_.get());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -187,11 +188,21 @@ TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWriteAndSaysSo) {
     EXPECT_TRUE(absent.complete);
 }
 
-TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroByte) {
-    test::writeFileBytes(path, std::string("ab\0cd", 5));
-    const FileContent content = readWholeFile(path);
-    EXPECT_EQ(content.bytes, (Bytes{'a', 'b', '\0'}));
-    EXPECT_TRUE(content.complete);
+TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroCodeUnit) {
+    const struct {
+        std::string file, read;
+    } cases[] = {
+        {std::string("ab\0\0cd", 6), std::string("ab\0\0", 4)},
+        // A zero byte alone, or two that straddle a code unit, end nothing: UTF-16 holds them.
+        {std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
+        {std::string("a\0\0b", 4), std::string("a\0\0b", 4)},
+    };
+    for (const auto& c : cases) {
+        test::writeFileBytes(path, c.file);
+        const FileContent content = readWholeFile(path);
+        EXPECT_EQ(std::string(content.bytes.begin(), content.bytes.end()), c.read);
+        EXPECT_TRUE(content.complete);
+    }
 }
 
 TEST_F(FileSystemTest, ReadOnlyOrHeldFilesAreNotDeleted) {
@@ -225,6 +236,56 @@ TEST_F(FileSystemTest, LeftoverCopiesAreRemovedUnlessASaveHoldsThem) {
     EXPECT_NE(::GetFileAttributesA(inUse.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(::GetFileAttributesA(other.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileSystemTest, AFailedSaveSaysWhy) {
+    const std::string folderInTheWay = dir.path() + "\\folder.ini";
+    ASSERT_TRUE(::CreateDirectoryA(folderInTheWay.c_str(), nullptr));
+    test::writeFileBytes(path, "old|content|kept|\r\n");
+    const struct {
+        const char* name;
+        std::string target;
+        bool readOnly;
+        bool heldWithoutSharing;
+        WriteFailure failure;
+    } cases[] = {
+        {"read-only file", path, true, false, WriteFailure::ReadOnly},
+        {"a folder", folderInTheWay, false, false, WriteFailure::NotAFile},
+        {"held open by another program", path, false, true, WriteFailure::Other},
+        {"a missing folder", dir.path() + "\\missing\\peizhi.ini", false, false,
+         WriteFailure::Other},
+        {"a file that may be replaced", path, false, false, WriteFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(c.target.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        std::unique_ptr<OpenedElsewhere> holder;
+        if (c.heldWithoutSharing) {
+            holder = std::make_unique<OpenedElsewhere>(c.target, GENERIC_READ, 0);
+            ASSERT_TRUE(holder->valid());
+        }
+        EXPECT_EQ(saveWouldSucceed(c.target), c.failure == WriteFailure::None);
+        EXPECT_EQ(replaceFileContent(c.target, newContent), c.failure);
+        ::SetFileAttributesA(c.target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(test::readFileBytes(path), bytesToText(newContent)) << "only the last case wrote";
+    EXPECT_EQ(filesIn(dir.path()), 2u) << "no copy or probe stays behind";
+}
+
+TEST_F(FileSystemTest, WhetherANewFileCouldBeSavedIsFoundByMakingOne) {
+    const std::string missing = dir.path() + "\\missing";
+    EXPECT_TRUE(saveWouldSucceed(path));
+    EXPECT_TRUE(mayCreateFilesIn(dir.path()));
+    EXPECT_FALSE(saveWouldSucceed(missing + "\\peizhi.ini"));
+    EXPECT_FALSE(mayCreateFilesIn(missing));
+    EXPECT_EQ(filesIn(dir.path()), 0u) << "the tries leave nothing behind";
+    EXPECT_FALSE(pathExists(path));
+    EXPECT_FALSE(pathExists(missing));
+    EXPECT_TRUE(pathExists(dir.path()));
+    test::writeFileBytes(path, "x");
+    EXPECT_TRUE(pathExists(path));
 }
 
 TEST_F(FileSystemTest, DeleteSaysWhetherTheFileWent) {

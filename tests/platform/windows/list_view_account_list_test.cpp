@@ -105,7 +105,7 @@ class Win32ListFront final : public ListFront {
         view_ = window_->control(ControlId::AccountList);
         list_ = window_->accountList();
         window_->showAsForeground();
-        test::fillList(view_, listCase.rows);
+        test::fillList(*list_, listCase.rows);
         if (listCase.userSelects >= 0) {
             ASSERT_TRUE(test::clickRow(*window_, view_, listCase.userSelects));
         }

@@ -47,7 +47,7 @@ TEST_P(MainWindowControlTest, HasItsNameParentRectClassStyleTextAndFont) {
             EXPECT_FALSE(style & (LVS_SORTASCENDING | LVS_SORTDESCENDING));
             EXPECT_FALSE(style & LVS_EDITLABELS);
             EXPECT_FALSE(style & LVS_NOCOLUMNHEADER);
-            EXPECT_FALSE(style & LVS_OWNERDATA);
+            EXPECT_TRUE(style & LVS_OWNERDATA) << "the rows' bytes stay with the program";
             EXPECT_TRUE(extended & WS_EX_CLIENTEDGE) << "sunken border";
             const LRESULT listStyle = SendMessageA(widget, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
             EXPECT_EQ(listStyle, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);

@@ -88,7 +88,7 @@ class MainWindowFixture : public testing::Test {
         PostMessageA(GetFocus(), message, key, kKeyRepeatOnce | altFlag);
     }
 
-    void addRows(const std::vector<Cells>& rows) { test::fillList(list(), rows); }
+    void addRows(const std::vector<Cells>& rows) { test::fillList(*window_->accountList(), rows); }
 
     bool serveUntilWindowGone() {
         return test::serveUntil([this] { return !IsWindow(main_); }, window_.get());

@@ -1,5 +1,5 @@
-// The Win32 main window's popup menu on the list: where it opens, its items, and the command each
-// runs.
+// The Win32 main window's popup menu on the list, opened by a right-button press: the row under
+// the pointer selected first, where the menu opens, its items, and the command each runs.
 #include <atomic>
 #include <memory>
 #include <ostream>
@@ -7,94 +7,23 @@
 #include <thread>
 #include <vector>
 
+#include "ui/account_file_messages.h"
 #include "ui/windows/main_window_fixture.h"
+#include "ui/windows/popup_menu_driver.h"
 
 namespace quorvel::test {
 namespace {
 
-enum class MenuAction { Dismiss, ChooseDelete, ChooseClear };
-
-struct PopupSeen {
-    bool opened = false;
-    RECT rect{};
-    std::vector<std::string> items;
-    int separators = 0;
-    int disabled = 0;
-    HWND owner = nullptr;
-    int selectedWhileOpen = -2;  // the list's selection while the menu is open
-};
-
-// A right-button press on the list at a point of its client area, the pointer there. A helper
-// thread finds the menu (the UI thread sits in its loop meanwhile), notes what it shows, works it
-// with the keyboard, and once the menu has gone releases the button, which ends the list's own
-// handling of the press.
+// A right-button press on the list at a point of its client area, the pointer there; the button
+// is released once the menu has gone.
 PopupSeen rightPressOnList(MainWindow& window, POINT at, MenuAction action) {
     const HWND list = window.control(ControlId::AccountList);
     POINT onScreen = at;
     ClientToScreen(list, &onScreen);
     SetCursorPos(onScreen.x, onScreen.y);
-    auto seen = std::make_shared<PopupSeen>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<AccountList> accounts = window.accountList();
-    const DWORD uiThread = GetCurrentThreadId();
-    std::thread helper([=] {
-        const HWND menu = test::waitForThreadWindow(uiThread, test::kMenuWindowClass);
-        if (menu != nullptr) {
-            seen->opened = true;
-            GetWindowRect(menu, &seen->rect);
-            seen->owner = GetWindow(menu, GW_OWNER);
-            const auto items = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
-            for (int i = 0; i < GetMenuItemCount(items); ++i) {
-                char text[64] = {};
-                MENUITEMINFOA item{};
-                item.cbSize = sizeof item;
-                item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-                item.dwTypeData = text;
-                item.cch = sizeof text;
-                GetMenuItemInfoA(items, static_cast<UINT>(i), TRUE, &item);
-                if (item.fType & MFT_SEPARATOR) {
-                    ++seen->separators;
-                } else {
-                    seen->items.emplace_back(text);
-                }
-                if (item.fState & MFS_DISABLED) {
-                    ++seen->disabled;
-                }
-            }
-            // Served by the menu's own loop.
-            seen->selectedWhileOpen = accounts->selectedRow();
-            const auto key = [menu](WPARAM code) {
-                PostMessageA(menu, WM_KEYDOWN, code, test::kKeyRepeatOnce);
-                PostMessageA(menu, WM_KEYUP, code, test::kKeyUpParam);
-            };
-            switch (action) {
-                case MenuAction::Dismiss:
-                    key(VK_ESCAPE);
-                    break;
-                case MenuAction::ChooseDelete:
-                    key(VK_DOWN);
-                    key(VK_RETURN);
-                    break;
-                case MenuAction::ChooseClear:
-                    key(VK_DOWN);
-                    key(VK_DOWN);
-                    key(VK_RETURN);
-                    break;
-            }
-            test::waitWithoutMessages([menu] { return !IsWindowVisible(menu); });
-        }
-        PostMessageA(list, WM_RBUTTONUP, 0, test::pointParam(at));
-        done->store(true);
-    });
-    PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, test::pointParam(at));
-    const bool finished = test::serveUntil([&] { return done->load(); }, &window);
-    if (finished) {
-        helper.join();
-        test::servePosted(&window);
-    } else {
-        helper.detach();
-    }
-    return *seen;
+    return workPopupMenu(
+        window, [&] { PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, pointParam(at)); }, action,
+        [list, at] { PostMessageA(list, WM_RBUTTONUP, 0, pointParam(at)); });
 }
 
 struct PopupCase {
@@ -103,9 +32,10 @@ struct PopupCase {
     int userSelects;  // -1: no row selected before the press
     int pressedRow;   // -1: below the rows
     MenuAction action;
+    MessageAnswer clearAnswer;  // to the question that "清空" asks
     std::vector<Cells> rowsAfter;
     bool fileKept;
-    int selectedAfter;  // the list handled the press once the menu had gone
+    int selectedAfter;
 };
 
 void PrintTo(const PopupCase& popup, std::ostream* out) {
@@ -118,7 +48,7 @@ const Cells kRow2{"丙", "3", "c", "", ""};
 
 class PopupMenuTest : public MainWindowFixture, public testing::WithParamInterface<PopupCase> {};
 
-TEST_P(PopupMenuTest, OpensBelowRightOfThePointerAndRunsTheChosenCommand) {
+TEST_P(PopupMenuTest, SelectsThePressedRowOpensBelowRightOfThePointerAndRunsTheCommand) {
     const PopupCase& popup = GetParam();
     writeFileBytes(accountFile(), "甲|1|a|\r\n");
     addRows(popup.rows);
@@ -127,6 +57,7 @@ TEST_P(PopupMenuTest, OpensBelowRightOfThePointerAndRunsTheChosenCommand) {
         ASSERT_TRUE(test::clickRow(*window_, list(), popup.userSelects));
     }
     ASSERT_EQ(test::listSelectedRow(list()), popup.userSelects);
+    boxes_.answers = {popup.clearAnswer};
     const POINT at =
         popup.pressedRow >= 0 ? test::rowCentre(list(), popup.pressedRow) : POINT{40, 300};
     POINT pointer = at;
@@ -138,65 +69,99 @@ TEST_P(PopupMenuTest, OpensBelowRightOfThePointerAndRunsTheChosenCommand) {
     EXPECT_EQ(seen.items, (std::vector<std::string>{"删除", "清空"}));
     EXPECT_EQ(seen.separators, 0);
     EXPECT_EQ(seen.disabled, 0);
-    EXPECT_EQ(seen.selectedWhileOpen, popup.userSelects) << "the press reached the list early";
+    EXPECT_EQ(seen.selectedWhileOpen, popup.pressedRow) << "the menu is for the row under it";
     EXPECT_EQ(test::listRows(list()), popup.rowsAfter);
     EXPECT_EQ(accountFileExists(), popup.fileKept);
     EXPECT_EQ(test::listSelectedRow(list()), popup.selectedAfter);
     EXPECT_EQ(GetFocus(), list()) << "the list took the focus on the press";
     EXPECT_TRUE(IsWindowVisible(main_)) << "Esc in the menu closes only the menu";
+    const bool asked = popup.action == MenuAction::ChooseClear;
+    ASSERT_EQ(boxes_.boxes.size(), asked ? 1u : 0u);
+    if (asked) {
+        EXPECT_EQ(boxes_.boxes[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(boxes_.boxes[0].text, clearQuestion(accountFile()));
+    }
 }
+
+constexpr MessageAnswer kNo = MessageAnswer::No;
+constexpr MessageAnswer kYes = MessageAnswer::Yes;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupMenuTest,
-    testing::Values(PopupCase{"EmptyListDismissed", {}, -1, -1, MenuAction::Dismiss, {}, true, -1},
-                    PopupCase{"DismissedChangesNothing",
-                              {kRow0, kRow1},
-                              0,
-                              0,
-                              MenuAction::Dismiss,
-                              {kRow0, kRow1},
-                              true,
-                              0},
-                    PopupCase{"PressOnAnUnselectedRowSelectsItAfterTheMenu",
-                              {kRow0, kRow1, kRow2},
-                              -1,
-                              1,
-                              MenuAction::Dismiss,
-                              {kRow0, kRow1, kRow2},
-                              true,
-                              1},
-                    PopupCase{"DeleteRemovesTheSelectedRow",
-                              {kRow0, kRow1, kRow2},
-                              1,
-                              1,
-                              MenuAction::ChooseDelete,
-                              {kRow0, kRow2},
-                              true,
-                              1},
-                    PopupCase{"DeleteWithoutSelectionRemovesNothing",
-                              {kRow0, kRow1},
-                              -1,
-                              -1,
-                              MenuAction::ChooseDelete,
-                              {kRow0, kRow1},
-                              true,
-                              -1},
-                    PopupCase{"ClearEmptiesTheListAndDeletesTheFile",
-                              {kRow0, kRow1},
-                              1,
-                              -1,
-                              MenuAction::ChooseClear,
-                              {},
-                              false,
-                              -1},
-                    PopupCase{"ClearOnAnEmptyListDeletesTheFile",
-                              {},
-                              -1,
-                              -1,
-                              MenuAction::ChooseClear,
-                              {},
-                              false,
-                              -1}),
+    testing::Values(
+        PopupCase{"EmptyListDismissed", {}, -1, -1, MenuAction::Dismiss, kNo, {}, true, -1},
+        PopupCase{"DismissedChangesNothing",
+                  {kRow0, kRow1},
+                  0,
+                  0,
+                  MenuAction::Dismiss,
+                  kNo,
+                  {kRow0, kRow1},
+                  true,
+                  0},
+        PopupCase{"PressOnAnotherRowSelectsItBeforeTheMenu",
+                  {kRow0, kRow1, kRow2},
+                  0,
+                  1,
+                  MenuAction::Dismiss,
+                  kNo,
+                  {kRow0, kRow1, kRow2},
+                  true,
+                  1},
+        PopupCase{"DeleteRemovesThePressedRowNotTheSelectedOne",
+                  {kRow0, kRow1, kRow2},
+                  0,
+                  2,
+                  MenuAction::ChooseDelete,
+                  kNo,
+                  {kRow0, kRow1},
+                  true,
+                  -1},
+        PopupCase{"DeleteOnThePressedSelectedRow",
+                  {kRow0, kRow1, kRow2},
+                  1,
+                  1,
+                  MenuAction::ChooseDelete,
+                  kNo,
+                  {kRow0, kRow2},
+                  true,
+                  -1},
+        PopupCase{"PressBelowTheRowsClearsTheSelectionAndDeleteRemovesNothing",
+                  {kRow0, kRow1},
+                  1,
+                  -1,
+                  MenuAction::ChooseDelete,
+                  kNo,
+                  {kRow0, kRow1},
+                  true,
+                  -1},
+        PopupCase{"ClearAnsweredYesEmptiesTheListAndDeletesTheFile",
+                  {kRow0, kRow1},
+                  1,
+                  -1,
+                  MenuAction::ChooseClear,
+                  kYes,
+                  {},
+                  false,
+                  -1},
+        PopupCase{"ClearAnsweredNoChangesNothing",
+                  {kRow0, kRow1},
+                  1,
+                  0,
+                  MenuAction::ChooseClear,
+                  kNo,
+                  {kRow0, kRow1},
+                  true,
+                  0},
+        PopupCase{"ClearOnAnEmptyListAnsweredYesDeletesTheFile",
+                  {},
+                  -1,
+                  -1,
+                  MenuAction::ChooseClear,
+                  kYes,
+                  {},
+                  false,
+                  -1}),
     [](const testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(MainWindowStartTest, CreatedEventLoadsTheFileAndLooksUpBeforeTheWindowIsSho
             seen.windowVisible = main != nullptr && IsWindowVisible(main);
             seen.rows = windows.mainWindow()->accountList()->rowCount();
             seen.text = request.text;
+            return MessageAnswer::Ok;
         });
     ASSERT_TRUE(windows.createMainWindow());
     installMessageBoxHandler(previous);
@@ -63,8 +64,10 @@ TEST(MainWindowStartTest, WindowClosedDuringTheCreatedEventIsNotShown) {
     TempDir dir;
     test::RefusedPort offline;
     Win32WindowSystem windows(dir.file(kAccountFileName), test::refusedEndpoints(offline));
-    const MessageBoxHandler previous = installMessageBoxHandler(
-        [](const MessageBoxRequest&) { SendMessageA(ownMainWindow(), WM_ENDSESSION, TRUE, 0); });
+    const MessageBoxHandler previous = installMessageBoxHandler([](const MessageBoxRequest&) {
+        SendMessageA(ownMainWindow(), WM_ENDSESSION, TRUE, 0);
+        return MessageAnswer::Ok;
+    });
     ASSERT_TRUE(windows.createMainWindow());
     installMessageBoxHandler(previous);
     EXPECT_FALSE(windows.mainWindowExists());

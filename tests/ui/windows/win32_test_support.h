@@ -55,6 +55,24 @@ inline std::string className(HWND window) {
     return name;
 }
 
+// A message box's text as it shows it, every character included.
+inline std::wstring shownBoxText(HWND box) {
+    const HWND text = GetDlgItem(box, kMessageBoxTextId);
+    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+    return shown;
+}
+
+// Posts a key press to the window, as the keyboard sends it to the window with the focus.
+inline void pressKey(HWND target, WPARAM key, wchar_t character = 0) {
+    PostMessageW(target, WM_KEYDOWN, key, kKeyRepeatOnce);
+    if (character != 0) {
+        PostMessageW(target, WM_CHAR, character, kKeyRepeatOnce);
+    }
+    PostMessageW(target, WM_KEYUP, key, kKeyUpParam);
+}
+
 // A thread message that marks a point in the UI thread's queue of posted messages.
 constexpr UINT kMarkerMessage = WM_APP + 0x51;
 
@@ -218,21 +236,12 @@ inline int listSelectedRow(HWND list) {
         SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
-// Rows put straight into the control, as they would stand after loading.
-inline void fillList(HWND list, const std::vector<Cells>& rows) {
+// Rows put into the list through its own operations, as they would stand after loading.
+inline void fillList(AccountList& list, const std::vector<Cells>& rows) {
     for (const Cells& cells : rows) {
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        item.pszText = const_cast<char*>(cells[0].c_str());
-        const int row = static_cast<int>(
-            SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        const int row = list.insertRow(cells[0]);
         for (int column = 1; column < kAccountColumnCount; ++column) {
-            LVITEMA cell{};
-            cell.iSubItem = column;
-            cell.pszText = const_cast<char*>(cells[static_cast<std::size_t>(column)].c_str());
-            SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
-                         reinterpret_cast<LPARAM>(&cell));
+            list.setCell(row, column, cells[static_cast<std::size_t>(column)]);
         }
     }
 }

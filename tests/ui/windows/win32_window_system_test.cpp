@@ -23,6 +23,7 @@ TEST(Win32WindowSystemTest, StartProgramRunsTheLoopUntilEscClosesTheWindow) {
     const MessageBoxHandler previous = installMessageBoxHandler([&](const MessageBoxRequest&) {
         ++boxesSeen;
         PostMessageA(ownMainWindow(), WM_KEYDOWN, VK_ESCAPE, test::kKeyRepeatOnce);
+        return MessageAnswer::Ok;
     });
     // The safety net of a loop that never ends: a quit request of its own.
     bool safetyFired = false;
