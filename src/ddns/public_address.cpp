@@ -49,9 +49,9 @@ PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& us
 }
 
 HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts) {
-    const auto capped = [](long seconds) { return std::min(seconds, kStartupRequestSeconds); };
-    return {capped(timeouts.connectSeconds), capped(timeouts.silenceSeconds),
-            capped(timeouts.wholeSeconds)};
+    return {std::min(timeouts.connectSeconds, kStartupWholeSeconds),
+            std::min(timeouts.silenceSeconds, kStartupSilenceSeconds),
+            std::min(timeouts.wholeSeconds, kStartupWholeSeconds)};
 }
 
 void lookUpPublicIp(const DdnsEndpoints& endpoints) {

@@ -30,10 +30,13 @@ struct PublicAddress {
 };
 PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& userAgent);
 
-// The most that each of the start-up's two requests, the probe and the echo, may take in all:
-// the window shows only after them.
-inline constexpr long kStartupRequestSeconds = 5;
-// The timeouts, none longer than kStartupRequestSeconds.
+// The window shows only after the start-up's two requests, the probe and the echo, so each has
+// limits of its own: at most kStartupWholeSeconds in all and kStartupSilenceSeconds without a
+// byte. A client that notices a silence only after its whole limit (WinINet) still ends both
+// within 4 + (4 + 2) = 10 s.
+inline constexpr long kStartupWholeSeconds = 4;
+inline constexpr long kStartupSilenceSeconds = 2;
+// The timeouts, none longer than the start-up's own.
 HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts);
 
 // Each request within startupTimeouts: fills publicIpText with the IP-echo body as received (up to

@@ -177,13 +177,13 @@ TEST_F(PublicAddress, PeersThatTrickleForEverHoldTheStartUpBackOnlyUpToItsLimit)
 
 TEST(StartupTimeouts, CapEveryLimitAtTheStartUpsOwn) {
     const HttpTimeouts capped = startupTimeouts(HttpTimeouts{60, 30, 300});
-    EXPECT_EQ(capped.connectSeconds, kStartupRequestSeconds);
-    EXPECT_EQ(capped.silenceSeconds, kStartupRequestSeconds);
-    EXPECT_EQ(capped.wholeSeconds, kStartupRequestSeconds);
-    const HttpTimeouts shorter = startupTimeouts(HttpTimeouts{1, 2, 3});
+    EXPECT_EQ(capped.connectSeconds, 4);
+    EXPECT_EQ(capped.silenceSeconds, 2);
+    EXPECT_EQ(capped.wholeSeconds, 4);
+    const HttpTimeouts shorter = startupTimeouts(HttpTimeouts{1, 1, 2});
     EXPECT_EQ(shorter.connectSeconds, 1);
-    EXPECT_EQ(shorter.silenceSeconds, 2);
-    EXPECT_EQ(shorter.wholeSeconds, 3);
+    EXPECT_EQ(shorter.silenceSeconds, 1);
+    EXPECT_EQ(shorter.wholeSeconds, 2);
 }
 
 TEST_F(PublicAddress, AnEchoWithoutBytesLeavesTheTextEmptyAndShowsNothing) {
