@@ -6,6 +6,7 @@ find_package(Threads REQUIRED)
 add_library(quorvel_platform_linux STATIC
     src/platform/linux/encoding.cpp
     src/platform/linux/file_system.cpp
+    src/platform/linux/file_save.cpp
     src/platform/linux/process.cpp
     src/platform/linux/standard_streams.cpp
     src/platform/linux/connectivity.cpp

@@ -74,7 +74,7 @@ TEST(WindowProcess, ClearAsksFirstAndOnlyYesClears) {
         ASSERT_TRUE(chooseFromPopup(program, list, program.rowCentre(list, 1), 2));
         const HWND box = program.shownMessageBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(boxText(box), clearQuestion(installation.accountFile()));
+        EXPECT_EQ(boxText(box), clearQuestion(installation.accountFile(), true));
         EXPECT_EQ(windowText(::GetDlgItem(box, IDYES)), kYesButton);
         EXPECT_EQ(windowText(::GetDlgItem(box, IDNO)), kNoButton);
         pressKey(program.focus(), static_cast<WPARAM>(answer - 'a' + 'A'), answer);

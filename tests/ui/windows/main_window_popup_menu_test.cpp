@@ -79,7 +79,7 @@ TEST_P(PopupMenuTest, SelectsThePressedRowOpensBelowRightOfThePointerAndRunsTheC
     ASSERT_EQ(boxes_.boxes.size(), asked ? 1u : 0u);
     if (asked) {
         EXPECT_EQ(boxes_.boxes[0].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(boxes_.boxes[0].text, clearQuestion(accountFile()));
+        EXPECT_EQ(boxes_.boxes[0].text, clearQuestion(accountFile(), true));
     }
 }
 
