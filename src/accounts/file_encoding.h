@@ -13,9 +13,9 @@ enum class FileEncoding { Gbk, Utf8, Utf16 };
 // is valid UTF-8 and holds a character of three or four bytes (a Chinese one, say); else GBK.
 FileEncoding encodingOf(const Bytes& bytes);
 
-// The file's text in GBK, up to its first zero byte or unit: a GBK file's bytes; a Unicode file converted,
-// its byte-order mark dropped, a character that GBK lacks as its GB18030 four-byte sequence and
-// a sequence that is no character as "?".
+// The file's text in GBK, up to its first zero byte or unit: a GBK file's bytes; a Unicode file
+// converted, its byte-order mark dropped, a character that GBK lacks as its GB18030 four-byte
+// sequence and a sequence that is no character as "?".
 Text fileText(const Bytes& bytes, FileEncoding encoding);
 
 // The encoding's name as the program's messages give it.
