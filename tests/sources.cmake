@@ -12,6 +12,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
     platform/url_test.cpp
     platform/redirect_test.cpp
+    platform/authorization_test.cpp
     ddns/update_request_test.cpp
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp
