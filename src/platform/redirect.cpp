@@ -64,6 +64,7 @@ Text resolveLocation(const Destination& from, const Text& location) {
 
 Destination withCredentialsFrom(const Destination& first, Destination next) {
     if (!next.hasUserInfo && sameOrigin(next, first)) {
+        next.hasUserInfo = first.hasUserInfo;
         next.userName = first.userName;
         next.password = first.password;
     }

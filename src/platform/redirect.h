@@ -12,7 +12,7 @@ struct Destination {
     bool secure = false;  // https
     Text host;            // a name, or an address; an IPv6 address without its brackets
     int port = 0;
-    bool hasUserInfo = false;  // credentials came with the URL or apart from it
+    bool hasUserInfo = false;  // credentials came with the URL or apart from it: they are sent
     Text userName;
     Text password;
     Text target;  // path with query, cut before the first "#"
@@ -30,7 +30,8 @@ bool isRedirectStatus(int status);
 Text resolveLocation(const Destination& from, const Text& location);
 
 // The next request of a redirect with the credentials it may carry: a URL that brings none of its
-// own gets the first request's, but only at the same scheme, host (in any case) and port.
+// own gets the first request's (and carries them only if that one did), but only at the same
+// scheme, host (in any case) and port.
 Destination withCredentialsFrom(const Destination& first, Destination next);
 
 }  // namespace quorvel

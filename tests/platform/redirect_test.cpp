@@ -77,27 +77,31 @@ TEST(RedirectCredentials, GoOnlyToTheFirstRequestsSchemeHostAndPort) {
     const struct {
         const char* name;
         Destination next;
+        bool carried;  // the next request sends credentials
         Text userName;
         Text password;
     } cases[] = {
-        {"same origin, path elsewhere", at(false, "members.example.org", 80, "/elsewhere"), "user",
-         "pa:ss@x"},
-        {"host in another case", at(false, "MEMBERS.EXAMPLE.ORG", 80), "user", "pa:ss@x"},
-        {"another host", at(false, "evil.example", 80), "", ""},
-        {"a host that only starts alike", at(false, "members.example.org.evil", 80), "", ""},
-        {"another port", at(false, "members.example.org", 8080), "", ""},
-        {"https", at(true, "members.example.org", 80), "", ""},
-        {"the URL's own credentials stand", own, "other", "secret"},
+        {"same origin, path elsewhere", at(false, "members.example.org", 80, "/elsewhere"), true,
+         "user", "pa:ss@x"},
+        {"host in another case", at(false, "MEMBERS.EXAMPLE.ORG", 80), true, "user", "pa:ss@x"},
+        {"another host", at(false, "evil.example", 80), false, "", ""},
+        {"a host that only starts alike", at(false, "members.example.org.evil", 80), false, "", ""},
+        {"another port", at(false, "members.example.org", 8080), false, "", ""},
+        {"https", at(true, "members.example.org", 80), false, "", ""},
+        {"the URL's own credentials stand", own, true, "other", "secret"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Destination next = withCredentialsFrom(first, c.next);
         EXPECT_EQ(next.userName, c.userName);
         EXPECT_EQ(next.password, c.password);
-        EXPECT_EQ(next.hasUserInfo, c.next.hasUserInfo);
+        EXPECT_EQ(next.hasUserInfo, c.carried);
         EXPECT_EQ(next.host, c.next.host);
         EXPECT_EQ(next.target, c.next.target);
     }
+    // A first request without credentials lends none, even at its own origin.
+    Destination anonymous = at(false, "members.example.org", 80, "/update");
+    EXPECT_FALSE(withCredentialsFrom(anonymous, at(false, "members.example.org", 80)).hasUserInfo);
 }
 
 }  // namespace
