@@ -14,21 +14,12 @@ namespace {
 
 using namespace std::string_literals;
 
-// libcurl sends the credentials with the first request. WinINet sends them only in answer to a
-// challenge, on a new request that adds them after its own headers.
+// Through a proxy, WinINet names the port in the request's absolute URL; libcurl leaves the
+// default out.
 #ifdef _WIN32
-constexpr bool kCredentialsOnlyWhenChallenged = true;
+constexpr bool kProxiedUrlNamesThePort = true;
 #else
-constexpr bool kCredentialsOnlyWhenChallenged = false;
-#endif
-constexpr std::size_t kRequestsPerAuthorisedFetch = kCredentialsOnlyWhenChallenged ? 2 : 1;
-
-// "用户:密码" for Basic. libcurl encodes the GBK bytes as they are; Wine's WinINet encodes the
-// text in UTF-8, whatever the code page.
-#ifdef _WIN32
-constexpr char kBasicOfChineseCredentials[] = "55So5oi3OuWvhueggQ==";
-#else
-constexpr char kBasicOfChineseCredentials[] = "08O7pzrD3MLr";
+constexpr bool kProxiedUrlNamesThePort = false;
 #endif
 
 // The request that the provider must see for a target and Basic credentials (base64 of
@@ -39,17 +30,7 @@ std::string expectedRequest(const std::string& target, const std::string& hostPo
     const std::string authorization = basic.empty() ? "" : "Authorization: Basic " + basic + "\r\n";
     const std::string agentAndAccept =
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nAccept: */*\r\n";
-    return kCredentialsOnlyWhenChallenged ? start + agentAndAccept + authorization + "\r\n"
-                                          : start + authorization + agentAndAccept + "\r\n";
-}
-
-// The requests of one update with credentials at a provider that challenges (below).
-std::vector<std::string> expectedExchange(const std::string& target, const std::string& hostPort,
-                                          const std::string& basic) {
-    if (kCredentialsOnlyWhenChallenged) {
-        return {expectedRequest(target, hostPort, ""), expectedRequest(target, hostPort, basic)};
-    }
-    return {expectedRequest(target, hostPort, basic)};
+    return start + authorization + agentAndAccept + "\r\n";
 }
 
 // A provider that asks for Basic credentials when a request brings none, and otherwise answers
@@ -114,10 +95,10 @@ TEST(UpdateRequest, SendsTheAccountUnescapedExceptSpacesAndCutAtHash) {
         // GBK: 用户 is D3C3 BBA7, 密码 C3DC C2EB, 测试 B2E2 CAD4.
         {"high bytes raw", "用户", "密码", "测试.example.net", "",
          "/dyndns/update?system=dyndns&hostname=\xB2\xE2\xCA\xD4.example.net&myip=&wildcard=OFF",
-         kBasicOfChineseCredentials},
+         "08O7pzrD3MLr"},
     };
-    // Every provider stays up to the end, so that no case gets the port of an earlier one, whose
-    // credentials WinINet keeps for the rest of the process.
+    // Every provider stays up to the end, so that no case gets the port of an earlier one: a
+    // client that kept credentials for a host and port could not hide it then.
     std::list<test::LoopbackHttpServer> providers;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +106,8 @@ TEST(UpdateRequest, SendsTheAccountUnescapedExceptSpacesAndCutAtHash) {
         provider.answer(challengingUnlessAuthorised(good));
         EXPECT_EQ(updateHost(c.user, c.password, c.domain, c.ip, at(provider.hostPort())),
                   "更新成功!");
-        EXPECT_EQ(provider.requests(), expectedExchange(c.target, provider.hostPort(), c.basic));
+        EXPECT_EQ(provider.requests(), std::vector<std::string>{expectedRequest(
+                                           c.target, provider.hostPort(), c.basic)});
     }
 }
 
@@ -170,10 +152,9 @@ TEST(UpdateRequest, GoesThroughTheProxyOfTheEnvironmentWithTheAbsoluteUrl) {
     EXPECT_EQ(updateHost("user", "pass", "home.example.net", "", at("members.example.invalid")),
               "更新成功!");
     const std::vector<std::string> requests = proxy.requests();
-    ASSERT_EQ(requests.size(), kRequestsPerAuthorisedFetch);
-    // WinINet names the port in the absolute form; libcurl leaves the default out.
+    ASSERT_EQ(requests.size(), 1u);
     const std::string authority =
-        kCredentialsOnlyWhenChallenged ? "members.example.invalid:80" : "members.example.invalid";
+        kProxiedUrlNamesThePort ? "members.example.invalid:80" : "members.example.invalid";
     const std::string& authorised = requests.back();
     EXPECT_EQ(test::requestLine(authorised),
               "GET http://" + authority +
@@ -212,12 +193,7 @@ TEST(UpdateRequest, FollowsARedirectOnTheSameServerWithTheCredentials) {
         "GET /dyndns/update?system=dyndns&hostname=h&myip=&wildcard=OFF HTTP/1.0 | ";
     const std::string moved = "GET /dyndns/moved?step=2 HTTP/1.0 | ";
     const std::string basic = "Basic dXNlcjpwYXNz";
-    if (kCredentialsOnlyWhenChallenged) {
-        EXPECT_EQ(seen, (std::vector<std::string>{update + "none", update + basic, moved + "none",
-                                                  moved + basic}));
-    } else {
-        EXPECT_EQ(seen, (std::vector<std::string>{update + basic, moved + basic}));
-    }
+    EXPECT_EQ(seen, (std::vector<std::string>{update + basic, moved + basic}));
 }
 
 TEST(UpdateRequest, FollowsARedirectToAnotherPortWithoutTheCredentials) {
@@ -229,7 +205,7 @@ TEST(UpdateRequest, FollowsARedirectToAnotherPortWithoutTheCredentials) {
     provider.answer(challengingUnlessAuthorised([away](const std::string&) { return away; }));
     EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())),
               "域名IP和你外网IP已同步!");
-    EXPECT_EQ(provider.requests().size(), kRequestsPerAuthorisedFetch);
+    EXPECT_EQ(provider.requests().size(), 1u);
     const std::vector<std::string> moved = elsewhere.requests();
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(test::requestLine(moved[0]), "GET /landing HTTP/1.0");

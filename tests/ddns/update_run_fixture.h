@@ -54,8 +54,6 @@ class BatchRunFront {
     // Opens a modal message box on this thread and closes it once the condition holds, checked
     // while the box is open; false if the limit passed first.
     virtual bool keepModalBoxOpenUntil(const std::function<bool()>& condition) = 0;
-    // Whether its HTTP client sends the account's credentials before the provider asks for them.
-    virtual bool sendsCredentialsUnasked() const = 0;
 };
 
 // Defined by each front end's test.
@@ -113,12 +111,12 @@ class BatchRun : public testing::Test {
     }
 
     // An update request exactly as the provider must receive it; `basic` is the account's user
-    // name and password in Basic form, which it sees only from a client that sends them unasked.
+    // name and password in Basic form.
     std::string updateRequest(const std::string& basic, const std::string& domain,
                               const std::string& ip = "") const {
         return "GET /dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
                "&wildcard=OFF HTTP/1.0\r\nHost: " + provider_.hostPort() +
-               (front_->sendsCredentialsUnasked() ? "\r\nAuthorization: Basic " + basic : "") +
+               "\r\nAuthorization: Basic " + basic +
                "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
                "Accept: */*\r\n\r\n";
     }

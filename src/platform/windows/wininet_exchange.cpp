@@ -1,7 +1,7 @@
-// One fetch on WinINet: HTTP/1.0 GETs with the request's user agent, the credentials handed to the
-// connection, nothing taken from or written to the cache, the redirects followed by hand, and the
-// final response (its status, where it came from, its body read in chunks up to its limit), or
-// why none arrived.
+// One fetch on WinINet: HTTP/1.0 GETs with the headers that the libcurl client sends, in its order
+// (Host, the Basic credentials where they may go, User-Agent, Accept), nothing taken from or
+// written to the cache, the redirects followed by hand, and the final response (its status, where
+// it came from, its body read in chunks up to its limit), or why none arrived.
 #include <windows.h>
 #include <wininet.h>
 
@@ -15,6 +15,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "platform/authorization.h"
 #include "platform/redirect.h"
 #include "platform/windows/http_wininet.h"
 #include "platform/windows/wininet_destination.h"
@@ -150,10 +151,13 @@ WinInetFetch readBody(HINTERNET request, const Limits& limits,
     }
 }
 
+// WinINet is never given the credentials, and answers no challenge by itself
+// (INTERNET_FLAG_NO_AUTH): the Authorization header of the request is the only place they travel,
+// so a provider's 401 is the answer, and nothing is kept to be sent again elsewhere. Host is
+// WinINet's own; every other header is the request's (headersOf).
 Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& destination) {
-    const char* acceptTypes[] = {"*/*", nullptr};
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                        INTERNET_FLAG_NO_AUTO_REDIRECT |
+                        INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_AUTH |
                         (destination.secure ? INTERNET_FLAG_SECURE : 0);
     std::lock_guard lock(wininet::requestSetupMutex());
     // The program has no proxy setting of its own: the system's applies.
@@ -163,14 +167,27 @@ Handle openRequest(HINTERNET client, HINTERNET connection, const Destination& de
     ::InternetSetOptionA(connection, INTERNET_OPTION_PROXY_USERNAME, none, sizeof none);
     ::InternetSetOptionA(connection, INTERNET_OPTION_PROXY_PASSWORD, none, sizeof none);
     return Handle(::HttpOpenRequestA(connection, "GET", destination.target.c_str(), "HTTP/1.0",
-                                     nullptr, acceptTypes, flags, 0));
+                                     nullptr, nullptr, flags, 0));
+}
+
+// The headers after Host, as libcurl writes them. Wine: headers given with the send go out after
+// Host in the order given, where the instance's agent text or the accept types given at the open
+// would come before them.
+Text headersOf(const Destination& destination, const Text& userAgent) {
+    Text headers;
+    if (destination.hasUserInfo) {
+        headers +=
+            "Authorization: " + basicAuthorization(destination.userName, destination.password) +
+            "\r\n";
+    }
+    return headers + "User-Agent: " + userAgent + "\r\nAccept: */*\r\n";
 }
 
 // One GET and its redirects; the final response, or why none arrived. Wine: WinINet's own following
 // of redirects goes round a redirect loop for ever, so it is off (INTERNET_FLAG_NO_AUTO_REDIRECT)
 // and the redirects are followed here, at most kMaxRedirects of them.
 WinInetFetch exchange(Destination destination, const Limits& limits) {
-    const HINTERNET client = wininet::clientInstance(limits.userAgent);
+    const HINTERNET client = wininet::clientInstance();
     if (client == nullptr) {
         return failed(HttpFailure::Failed);
     }
@@ -185,10 +202,9 @@ WinInetFetch exchange(Destination destination, const Limits& limits) {
         if (stopped(limits)) {
             return failed(HttpFailure::Aborted);
         }
-        const Handle connection(::InternetConnectA(
-            client, destination.host.c_str(), static_cast<INTERNET_PORT>(destination.port),
-            destination.userName.c_str(), destination.password.c_str(), INTERNET_SERVICE_HTTP, 0,
-            0));
+        const Handle connection(::InternetConnectA(client, destination.host.c_str(),
+                                                   static_cast<INTERNET_PORT>(destination.port),
+                                                   nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
         if (!connection) {
             return failed(HttpFailure::Failed);
         }
@@ -201,10 +217,10 @@ WinInetFetch exchange(Destination destination, const Limits& limits) {
         if (stopped(limits)) {
             return failed(HttpFailure::Aborted);
         }
-        static constexpr char kAcceptHeader[] = "Accept: */*";
+        const Text headers = headersOf(destination, limits.userAgent);
         const auto sentAt = std::chrono::steady_clock::now();
-        if (!::HttpSendRequestA(request.get(), kAcceptHeader, sizeof kAcceptHeader - 1, nullptr,
-                                0)) {
+        if (!::HttpSendRequestA(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
+                                nullptr, 0)) {
             const DWORD error = ::GetLastError();
             const bool silenceWaited = std::chrono::steady_clock::now() - sentAt >= silence;
             return failed(failureOf(error, silenceWaited, limits));

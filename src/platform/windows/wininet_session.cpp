@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <system_error>
 #include <thread>
 
@@ -17,7 +16,7 @@ namespace {
 // by an abort can still finish while the process ends.
 struct Shared {
     std::mutex clientMutex;
-    std::map<Text, HINTERNET> clients;  // by agent text
+    HINTERNET client = nullptr;
     std::mutex requestSetupMutex;
     std::mutex exchangeMutex;
     std::condition_variable exchangeEnded;
@@ -41,18 +40,15 @@ DWORD millisecondsOf(long seconds) {
 // Wine: refuses to change the access mode of an instance once it is open, so one opened for direct
 // access would never use the system's proxy there. The instance takes the system's proxy settings
 // from the start, and each request sets that mode again.
-// Wine: a User-Agent header replaced on the request goes out before Host, out of the place where
-// the program's requests have always had it; so the agent is the instance's, one instance per
-// agent text. The program uses few texts, and each instance lives as long as the process.
-HINTERNET clientInstance(const Text& userAgent) {
+// The instance has no agent text: WinINet would add its User-Agent header after the request's own,
+// so each request writes that header itself, in the place where libcurl puts it.
+HINTERNET clientInstance() {
     Shared& state = shared();
     std::lock_guard lock(state.clientMutex);
-    HINTERNET& client = state.clients[userAgent];
-    if (client == nullptr) {
-        client =
-            ::InternetOpenA(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (state.client == nullptr) {
+        state.client = ::InternetOpenA(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     }
-    return client;
+    return state.client;
 }
 
 std::mutex& requestSetupMutex() {

@@ -22,9 +22,9 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// The process-wide client instance that introduces itself with the agent text, made by the first
-// fetch that uses that text; null when it could not be made (the next such fetch tries again).
-HINTERNET clientInstance(const Text& userAgent);
+// The process-wide client instance, made by the first fetch; null when it could not be made (the
+// next fetch tries again). It introduces itself by no agent text: each request names its own.
+HINTERNET clientInstance();
 
 // Held while a request is set up: setting the client instance's proxy replaces the proxy text that
 // a request being opened reads, so those two steps are never interleaved.

@@ -74,8 +74,6 @@ class QtBatchRunFront final : public BatchRunFront {
         closer.stop();
         return heldWhileOpen;
     }
-    // libcurl sends them with the request (Basic, pre-emptively).
-    bool sendsCredentialsUnasked() const override { return true; }
 
     // The window goes: the list first, then, unless kept, the widgets.
     void detach(bool destroyWidgets) {

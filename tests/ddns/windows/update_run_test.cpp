@@ -62,8 +62,6 @@ class Win32BatchRunFront final : public BatchRunFront {
         // Only the closer presses OK, and only once the condition holds; the safety net cancels.
         return result == IDOK;
     }
-    // WinINet sends them only after a 401 challenge, which this provider never makes.
-    bool sendsCredentialsUnasked() const override { return false; }
 
     MainWindow* window() { return window_.get(); }
     HWND view() const { return view_; }

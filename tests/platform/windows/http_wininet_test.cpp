@@ -87,9 +87,9 @@ TEST(WinInetFetch, ReturnsTheBodyWhateverTheStatus) {
         std::size_t requests;
     } cases[] = {
         {"401 challenge without credentials", "", challenge, "<html>sign in first</html>", 1},
-        // The credentials go with a second request, which is refused as well.
+        // The credentials go with the request; the refusal is the answer, with no second try.
         {"401 challenge refusing the credentials", "user:wrong@", challenge,
-         "<html>sign in first</html>", 2},
+         "<html>sign in first</html>", 1},
         {"401 without a challenge", "user:pass@", test::httpReply(401, "badauth"), "badauth", 1},
         {"500", "", test::httpReply(500, "internal error\r\n"), "internal error\r\n", 1},
         {"404 without Content-Length", "", test::httpReply(404, "gone", false), "gone", 1},
