@@ -14,6 +14,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     platform/redirect_test.cpp
     platform/authorization_test.cpp
     ddns/update_request_test.cpp
+    ddns/update_request_wire_test.cpp
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp
     ddns/update_answer_test.cpp
