@@ -14,12 +14,14 @@ namespace {
 
 using namespace std::string_literals;
 
-// Through a proxy, WinINet names the port in the request's absolute URL; libcurl leaves the
-// default out.
+// Through a proxy the two clients differ only in what the proxy alone reads: WinINet names the
+// default port in the request's absolute URL, and libcurl asks the proxy to keep the connection.
 #ifdef _WIN32
-constexpr bool kProxiedUrlNamesThePort = true;
+constexpr char kProxiedAuthority[] = "members.example.invalid:80";
+constexpr char kProxyConnection[] = "";
 #else
-constexpr bool kProxiedUrlNamesThePort = false;
+constexpr char kProxiedAuthority[] = "members.example.invalid";
+constexpr char kProxyConnection[] = "Proxy-Connection: Keep-Alive\r\n";
 #endif
 
 // The request that the provider must see for a target and Basic credentials (base64 of
@@ -153,17 +155,14 @@ TEST(UpdateRequest, GoesThroughTheProxyOfTheEnvironmentWithTheAbsoluteUrl) {
               "更新成功!");
     const std::vector<std::string> requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
-    const std::string authority =
-        kProxiedUrlNamesThePort ? "members.example.invalid:80" : "members.example.invalid";
-    const std::string& authorised = requests.back();
-    EXPECT_EQ(test::requestLine(authorised),
-              "GET http://" + authority +
-                  "/dyndns/update?system=dyndns&hostname=home.example.net&myip=&wildcard=OFF "
-                  "HTTP/1.0");
-    EXPECT_EQ(test::headerValue(authorised, "Host"), "members.example.invalid");
-    EXPECT_EQ(test::headerValue(authorised, "Authorization"), "Basic dXNlcjpwYXNz");
-    EXPECT_EQ(test::headerValue(authorised, "User-Agent"),
-              "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    EXPECT_EQ(requests[0], "GET http://" + std::string(kProxiedAuthority) +
+                               "/dyndns/update?system=dyndns&hostname=home.example.net&myip=&"
+                               "wildcard=OFF HTTP/1.0\r\n"
+                               "Host: members.example.invalid\r\n"
+                               "Authorization: Basic dXNlcjpwYXNz\r\n"
+                               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+                               "Accept: */*\r\n" +
+                               kProxyConnection + "\r\n");
 }
 
 TEST(UpdateRequest, WithoutProxyTheRequestLineHoldsOnlyTheTarget) {
