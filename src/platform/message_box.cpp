@@ -12,19 +12,6 @@ MessageBoxHandler& currentHandler() {
     return handler;
 }
 
-// The answer given where no one answered.
-MessageAnswer unansweredOf(MessageButtons buttons) {
-    switch (buttons) {
-        case MessageButtons::YesNo:
-            return MessageAnswer::No;
-        case MessageButtons::RetryOrClose:
-            return MessageAnswer::Close;
-        case MessageButtons::Ok:
-            break;
-    }
-    return MessageAnswer::Ok;
-}
-
 bool offers(MessageButtons buttons, MessageAnswer answer) {
     switch (buttons) {
         case MessageButtons::YesNo:
@@ -39,15 +26,27 @@ bool offers(MessageButtons buttons, MessageAnswer answer) {
 
 }  // namespace
 
+MessageAnswer unansweredAnswer(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+        case MessageButtons::RetryOrClose:
+            return MessageAnswer::Close;
+        case MessageButtons::Ok:
+            break;
+    }
+    return MessageAnswer::Ok;
+}
+
 MessageAnswer askMessageBox(const Text& text, const Text& title, MessageIcon icon,
                             MessageButtons buttons) {
     const MessageBoxHandler& handler = currentHandler();
     if (!handler) {
-        return unansweredOf(buttons);
+        return unansweredAnswer(buttons);
     }
     const MessageAnswer answer = handler(
         MessageBoxRequest{text, title.empty() ? Text(kDefaultMessageTitle) : title, icon, buttons});
-    return offers(buttons, answer) ? answer : unansweredOf(buttons);
+    return offers(buttons, answer) ? answer : unansweredAnswer(buttons);
 }
 
 void showMessageBox(const Text& text, const Text& title, MessageIcon icon) {

@@ -42,6 +42,9 @@ void showMessageBox(const Text& text, const Text& title, MessageIcon icon);
 // Close: nothing is deleted, and a close that cannot ask still ends.
 MessageAnswer askMessageBox(const Text& text, const Text& title, MessageIcon icon,
                             MessageButtons buttons);
+// The answer of a box that no one answered: Ok, No or Close, so that nothing is deleted and a
+// close that cannot ask still ends.
+MessageAnswer unansweredAnswer(MessageButtons buttons);
 // Whether the user answered a Yes/No question with Yes.
 bool askYesNo(const Text& text, const Text& title);
 

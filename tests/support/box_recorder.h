@@ -14,9 +14,7 @@ class BoxRecorder {
         : previous_(installMessageBoxHandler([this](const MessageBoxRequest& request) {
               boxes.push_back(request);
               if (answers.empty()) {
-                  return request.buttons == MessageButtons::YesNo          ? MessageAnswer::No
-                         : request.buttons == MessageButtons::RetryOrClose ? MessageAnswer::Close
-                                                                           : MessageAnswer::Ok;
+                  return unansweredAnswer(request.buttons);
               }
               const MessageAnswer answer = answers.front();
               answers.erase(answers.begin());

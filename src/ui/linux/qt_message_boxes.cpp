@@ -51,19 +51,6 @@ std::vector<Choice> choicesOf(MessageButtons buttons) {
     return {};
 }
 
-// What a box that no one answered gives: nothing is deleted, and a close that cannot ask ends.
-MessageAnswer unanswered(MessageButtons buttons) {
-    switch (buttons) {
-        case MessageButtons::YesNo:
-            return MessageAnswer::No;
-        case MessageButtons::RetryOrClose:
-            return MessageAnswer::Close;
-        case MessageButtons::Ok:
-            break;
-    }
-    return MessageAnswer::Ok;
-}
-
 // Ctrl+C copies the box as a Windows box does: its title, text and buttons between dashed lines,
 // so that a user can paste what the program said into a mail or a search.
 void copyOnCtrlC(QMessageBox& box) {
@@ -111,7 +98,7 @@ MessageAnswer showQtMessageBox(const MessageBoxRequest& request) {
             return answer;
         }
     }
-    return unanswered(request.buttons);
+    return unansweredAnswer(request.buttons);
 }
 
 void installQtMessageBoxes() {
