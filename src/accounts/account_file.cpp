@@ -19,10 +19,21 @@ ProgramCopy thisCopy = ProgramCopy::Portable;
 
 FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy) {
     if (copy == ProgramCopy::Portable) {
-        return {programFolder, true};
+        return {programFolder, true, {}};
+    }
+    const Text beside = programFolder + kPathSeparator + kAccountFileName;
+    // A standalone program in a folder of its user's keeps its files there, as a portable one.
+    if (copy == ProgramCopy::Standalone && saveWouldSucceed(beside)) {
+        return {programFolder, true, {}};
     }
     const Text settings = userConfigFolder();
-    return {settings, makeOwnFolder(settings)};
+    FilesFolder files{settings, makeOwnFolder(settings), {}};
+    // Until the first save, the accounts that the user keeps beside the program are the ones.
+    if (copy == ProgramCopy::Standalone && !pathExists(accountFileIn(files)) &&
+        pathExists(beside)) {
+        files.readOnlySource = beside;
+    }
+    return files;
 }
 
 void setProgramCopy(ProgramCopy copy) {
@@ -41,6 +52,10 @@ Text accountFileIn(const FilesFolder& files) {
     return files.folder.empty() ? Text() : files.folder + kPathSeparator + kAccountFileName;
 }
 
+Text accountSourceIn(const FilesFolder& files) {
+    return files.readOnlySource.empty() ? accountFileIn(files) : files.readOnlySource;
+}
+
 Text accountFilePath() {
     return accountFileIn(filesFolder());
 }
@@ -48,6 +63,11 @@ Text accountFilePath() {
 Text unusableFolderMessage(const FilesFolder& files) {
     return files.folder.empty() ? Text("无法保存帐号: 没有用户主目录")
                                 : "无法保存帐号: " + files.folder + " (无法创建或写入这个文件夹)";
+}
+
+Text movedFileMessage(const FilesFolder& files) {
+    return "帐号文件 " + files.readOnlySource + " 无法写入。\r\n帐号从那里读取, 修改将保存到 " +
+           accountFileIn(files) + ", 以后从那里读取。";
 }
 
 std::vector<Text> splitText(const Text& text, const Text& delimiter) {

@@ -16,8 +16,9 @@ namespace quorvel {
 inline constexpr char kAccountFileName[] = "peizhi.ini";
 
 // Which copy of the program runs, as the build made it: a portable copy (a build folder, a folder
-// the user unpacked it into) or the copy that an install put in place.
-enum class ProgramCopy { Portable, Installed };
+// the user unpacked it into), the copy that an install put in place, or a standalone program that
+// its user put wherever they like (the Windows build: a folder of their own or Program Files).
+enum class ProgramCopy { Portable, Installed, Standalone };
 
 // The folder of the account file and of the other files kept beside it.
 struct FilesFolder {
@@ -25,11 +26,17 @@ struct FilesFolder {
     // False when the files cannot be kept there: the settings folder of an installed copy could
     // not be made or written, or there is no home folder to put it in (then `folder` is empty).
     bool usable = false;
+    // The account file beside a standalone program that the program may read but not replace:
+    // the accounts are read from it until the first save puts them into `folder`. Empty
+    // otherwise.
+    Text readOnlySource;
 };
 
 // A portable copy keeps its files beside itself. An installed one keeps them in the user's
 // settings folder, made for its owner when missing, and never in the program's folder, whoever
-// runs it: that folder belongs to the package manager.
+// runs it: that folder belongs to the package manager. A standalone program keeps them beside
+// itself where a save there would succeed (found by trying), else in the user's settings folder;
+// its account file beside it is read until the settings folder holds one.
 FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy);
 
 // The copy that this process is; the entry sets it once at start, before any file is used.
@@ -38,13 +45,19 @@ ProgramCopy programCopy();
 
 // filesFolderFor of runDirectory and this copy.
 FilesFolder filesFolder();
-// The account file in the folder; empty when the folder is not known at all.
+// The account file in the folder, where the accounts are saved; empty when the folder is not known
+// at all.
 Text accountFileIn(const FilesFolder& files);
+// Where the accounts are read from: the read-only source, or the account file in the folder.
+Text accountSourceIn(const FilesFolder& files);
 // accountFileIn(filesFolder()).
 Text accountFilePath();
 
 // What a user is told when the files cannot be kept: the folder and why.
 Text unusableFolderMessage(const FilesFolder& files);
+// What a user is told when the accounts are read from a file that cannot be replaced and saved in
+// the settings folder.
+Text movedFileMessage(const FilesFolder& files);
 
 // Cuts text at every delimiter, stepping over two-byte characters. An empty text gives no segment;
 // a final delimiter gives no empty last segment; adjacent delimiters give an empty one. An empty

@@ -278,8 +278,9 @@ HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
     settings.version = version;
     if (command == HeadlessCommand::Update || command == HeadlessCommand::ForceUpdate) {
         const FilesFolder files = filesFolder();
-        settings.accountFile = accountFileIn(files);
-        settings.stateFile = stateFilePathFor(settings.accountFile);
+        // Read where the window reads; the records go where the window saves.
+        settings.accountFile = accountSourceIn(files);
+        settings.stateFile = stateFilePathFor(accountFileIn(files));
         if (!files.usable) {
             settings.filesProblem = unusableFolderMessage(files);
         }

@@ -68,9 +68,9 @@ void deleteSelectedAccount(AccountList& list) {
 }
 
 void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo,
-                   const std::vector<KeptLine>& keptLines) {
+                   const std::vector<KeptLine>& keptLines, bool fileStays) {
     list.deleteAllRows();
-    if (fileMayGo && !keptLines.empty()) {
+    if (fileMayGo && (!keptLines.empty() || fileStays)) {
         // Lines that were never accounts were not the user's to clear here.
         if (writeWholeFile(accountFile, textToBytes(accountFileText(list, keptLines)))) {
             deleteFile(stateFilePathFor(accountFile));

@@ -36,8 +36,10 @@ void deleteSelectedAccount(AccountList& list);
 // Removes every row and deletes the account file at once, and with it the headless run's state
 // file beside it, unless the account file must be kept: a read-only file, or one that was not read
 // completely at start-up (fileMayGo false), still holds accounts that the list lacks. A file with
-// lines that hold no account keeps those lines alone in place of being deleted.
+// lines that hold no account keeps those lines alone in place of being deleted, and so does one
+// that must stay (fileStays: it stands in for a file that cannot go, which would otherwise bring
+// the accounts back).
 void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo = true,
-                   const std::vector<KeptLine>& keptLines = {});
+                   const std::vector<KeptLine>& keptLines = {}, bool fileStays = false);
 
 }  // namespace quorvel

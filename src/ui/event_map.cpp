@@ -19,6 +19,8 @@ void tellAboutTheFile(MainWindowControls& window, bool saveable) {
     const Text& file = window.accountFile();
     if (!window.filesProblem.empty()) {
         showMessageBox(window.filesProblem, "", MessageIcon::Error);
+    } else if (!window.filesNotice.empty()) {
+        showMessageBox(window.filesNotice, "", MessageIcon::Information);
     } else if (!state.complete) {
         showMessageBox(unreadFileMessage(file), "", MessageIcon::Warning);
     } else if (!saveable) {
@@ -34,7 +36,12 @@ void tellAboutTheFile(MainWindowControls& window, bool saveable) {
 void onMainWindowCreated(MainWindowControls& window) {
     const Text file = window.accountFile();
     if (!file.empty()) {
-        window.accountFileState = loadAccountFile(*window.accountList(), file);
+        window.accountFileState = loadAccountFile(*window.accountList(), window.accountSource());
+    }
+    if (window.accountSource() != file) {
+        // The source stays as it is, so it needs no backup: the save writes GBK elsewhere.
+        window.accountFileState.encoding = FileEncoding::Gbk;
+        window.accountFileState.original.clear();
     }
     const bool saveable = window.filesProblem.empty() && !file.empty() && saveWouldSucceed(file);
     window.accountFileMayBeReplaced = window.accountFileState.complete && saveable;
@@ -82,8 +89,11 @@ void onClearChosen(MainWindowControls& window) {
                   kClearTitle)) {
         return;
     }
+    // Accounts read from a file beside the program that cannot go would come back at the next
+    // start, unless a file in the settings folder takes its place.
     clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,
-                  window.accountFileState.keptLines);
+                  window.accountFileState.keptLines,
+                  window.accountSource() != window.accountFile());
 }
 
 }  // namespace quorvel

@@ -18,8 +18,11 @@ class MainWindowControls {
     // The list stays valid for a worker thread after the window is gone; its calls then do nothing.
     virtual std::shared_ptr<AccountList> accountList() = 0;
     virtual Text entryText(EntryBox box) = 0;
-    // Where the accounts are kept: peizhi.ini beside the executable.
+    // Where the accounts are saved: peizhi.ini in this copy's files folder.
     virtual Text accountFile() = 0;
+    // Where they are read from at the start: the account file, or a file beside the program that
+    // cannot be replaced, until the first save.
+    virtual Text accountSource() { return accountFile(); }
     // The provider the updates and the address lookup go to.
     virtual const DdnsEndpoints& endpoints() = 0;
 
@@ -32,6 +35,9 @@ class MainWindowControls {
     // Set by the window: why the accounts cannot be saved at all (an installed copy whose
     // settings folder cannot be made or written); empty when they can.
     Text filesProblem;
+    // Set by the window: that the accounts are read from one file and saved in another (see
+    // movedFileMessage); empty when they are one.
+    Text filesNotice;
 };
 
 // Who closes the window: the user, who can be asked what to do when the save fails, or the

@@ -10,9 +10,14 @@ MainWindowCore::MainWindowCore(Text accountFile, DdnsEndpoints endpoints)
     if (accountFile_.empty()) {
         const FilesFolder files = filesFolder();
         accountFile_ = accountFileIn(files);
+        accountSource_ = accountSourceIn(files);
         if (!files.usable) {
             filesProblem = unusableFolderMessage(files);
+        } else if (!files.readOnlySource.empty()) {
+            filesNotice = movedFileMessage(files);
         }
+    } else {
+        accountSource_ = accountFile_;
     }
 }
 

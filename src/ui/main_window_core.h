@@ -14,6 +14,7 @@ class MainWindowCore : public MainWindowControls {
   public:
     std::shared_ptr<AccountList> accountList() final { return list_; }
     Text accountFile() final { return accountFile_; }
+    Text accountSource() final { return accountSource_; }
     const DdnsEndpoints& endpoints() final { return endpoints_; }
 
     // The created event: all controls exist and the window is not yet shown.
@@ -40,6 +41,7 @@ class MainWindowCore : public MainWindowControls {
 
   private:
     Text accountFile_;
+    Text accountSource_;
     DdnsEndpoints endpoints_;
     std::shared_ptr<AccountList> list_;
     std::function<void()> detachList_;

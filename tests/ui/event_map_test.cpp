@@ -29,10 +29,12 @@ class FakeWindow final : public MainWindowControls {
     std::shared_ptr<AccountList> accountList() override { return list; }
     Text entryText(EntryBox box) override { return entries[box]; }
     Text accountFile() override { return file_; }
+    Text accountSource() override { return source.empty() ? file_ : source; }
     const DdnsEndpoints& endpoints() override { return endpoints_; }
 
     std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
     std::map<EntryBox, Text> entries;
+    Text source;  // empty: the account file
 
   private:
     Text file_;
@@ -206,6 +208,32 @@ TEST_F(EventMapTest, ClearSaysSoWhenTheFileMustStayAsItIs) {
               "确定要清空全部帐号吗？\r\n帐号文件 " + file + " 无法修改, 保持原样。");
     EXPECT_EQ(window.list->rowCount(), 0);
     EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\n");
+}
+
+TEST_F(EventMapTest, AccountsReadFromAFileThatCannotGoAreSavedAndClearedInTheirNewPlace) {
+    const std::string source = dir.file("beside-the-program.ini");
+    test::writeFileBytes(source, "a|b|c|\r\n");
+    makeReadOnly(source);
+    window.source = source;
+    window.filesNotice = "moved";
+    onMainWindowCreated(window);
+    ASSERT_EQ(fileBoxes().size(), 1u);
+    EXPECT_EQ(fileBoxes()[0].text, "moved");
+    EXPECT_EQ(window.list->rows(), (std::vector<Row>{{"a", "b", "c", "", ""}}));
+    EXPECT_TRUE(window.accountFileMayBeReplaced);
+    window.list->setRows({{"a", "b", "c"}, {"new", "p", "d"}});
+    EXPECT_TRUE(onMainWindowWillBeDestroyed(window));
+    EXPECT_EQ(test::readFileBytes(file), "a|b|c|\r\nnew|p|d|\r\n");
+    EXPECT_EQ(test::readFileBytes(source), "a|b|c|\r\n");
+
+    // Clearing leaves an empty file in the new place, which then stands for the old one.
+    fs::remove(file);
+    recorder.answers = {MessageAnswer::Yes};
+    onClearChosen(window);
+    EXPECT_EQ(window.list->rowCount(), 0);
+    EXPECT_EQ(test::readFileBytes(file), "");
+    EXPECT_EQ(test::readFileBytes(source), "a|b|c|\r\n");
+    makeWritable(source);
 }
 
 TEST(MessageBoxSeam, WhereNoOneAnswersTheAnswerLosesNothing) {

@@ -108,8 +108,53 @@ TEST_F(AccountFolderTest, AnInstalledCopyKeepsItsFilesInTheSettingsFolderOnly) {
         }
         EXPECT_TRUE(fs::is_empty(writableProgram)) << c.name;
     }
-    EXPECT_EQ(unusableFolderMessage({notAFolder + "/quorvel", false}),
+    EXPECT_EQ(unusableFolderMessage({notAFolder + "/quorvel", false, {}}),
               "无法保存帐号: " + notAFolder + "/quorvel (无法创建或写入这个文件夹)");
+}
+
+// A standalone program keeps its files beside itself where a save there would succeed; else in the
+// settings folder, reading a file beside itself that it cannot replace until the settings folder
+// holds one of its own.
+TEST_F(AccountFolderTest, AStandaloneProgramMovesItsFilesOnlyWhenItsFolderCannotTakeThem) {
+    ScopedVariable config("XDG_CONFIG_HOME", configHome);
+    const std::string program = dir.file("program");
+    fs::create_directory(program);
+    const std::string beside = program + "/peizhi.ini";
+
+    FilesFolder files = filesFolderFor(program, ProgramCopy::Standalone);
+    EXPECT_EQ(files.folder, program);
+    EXPECT_TRUE(files.readOnlySource.empty());
+    EXPECT_TRUE(fs::is_empty(program)) << "the trial leaves nothing behind";
+    EXPECT_FALSE(fs::exists(configHome));
+
+    // A file beside it that may not be replaced (the mode holds for root too).
+    test::writeFileBytes(beside, "u|p|d|\r\n");
+    ::chmod(beside.c_str(), 0444);
+    files = filesFolderFor(program, ProgramCopy::Standalone);
+    EXPECT_EQ(files.folder, settings);
+    EXPECT_TRUE(files.usable);
+    EXPECT_EQ(files.readOnlySource, beside);
+    EXPECT_EQ(accountFileIn(files), settings + "/peizhi.ini");
+    EXPECT_EQ(accountSourceIn(files), beside);
+    EXPECT_EQ(movedFileMessage(files), "帐号文件 " + beside +
+                                           " 无法写入。\r\n帐号从那里读取, 修改将保存到 " +
+                                           settings + "/peizhi.ini, 以后从那里读取。");
+
+    // Once saved there, that copy is the one read.
+    test::writeFileBytes(settings + "/peizhi.ini", "u|p|d|\r\nnew|p|d|\r\n");
+    files = filesFolderFor(program, ProgramCopy::Standalone);
+    EXPECT_EQ(files.folder, settings);
+    EXPECT_TRUE(files.readOnlySource.empty());
+    EXPECT_EQ(accountSourceIn(files), settings + "/peizhi.ini");
+
+    // Without a settings folder to save in, the accounts are still read, and the window says that
+    // they cannot be saved.
+    const std::string notAFolder = dir.file("file");
+    test::writeFileBytes(notAFolder, "");
+    ScopedVariable broken("XDG_CONFIG_HOME", notAFolder);
+    files = filesFolderFor(program, ProgramCopy::Standalone);
+    EXPECT_FALSE(files.usable);
+    EXPECT_EQ(files.readOnlySource, beside);
 }
 
 }  // namespace
