@@ -2,6 +2,7 @@
 // its selection is the user's.
 #include "platform/windows/list_view_account_list.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/windows/wide_text.h"
@@ -62,15 +63,51 @@ int ListViewAccountList::insertRow(const Text& firstCell) {
     int index = -1;
     onUiThread([&](HWND listView) {
         rows_.push_back(Cells{firstCell});
-        const auto count = static_cast<WPARAM>(rows_.size());
-        if (SendMessageW(listView, LVM_SETITEMCOUNT, count, kQuietCount) == 0) {
+        if (!tellCount(listView)) {
             rows_.pop_back();  // the control refused the row
             return;
         }
         index = static_cast<int>(rows_.size()) - 1;
-        SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(index), index);
+        if (!paused_) {
+            SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(index), index);
+        }
     });
     return index;
+}
+
+bool ListViewAccountList::tellCount(HWND listView) {
+    std::size_t count = rows_.size();
+    if (paused_) {
+        if (count <= countTold_) {
+            return true;
+        }
+        count = std::max(count, 2 * countTold_);
+    }
+    if (SendMessageW(listView, LVM_SETITEMCOUNT, count, kQuietCount) == 0) {
+        return false;
+    }
+    countTold_ = count;
+    return true;
+}
+
+void ListViewAccountList::pauseDrawing() {
+    const HWND listView = listView_.load(std::memory_order_acquire);
+    if (listView != nullptr && !paused_) {
+        SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+        paused_ = true;
+    }
+}
+
+void ListViewAccountList::resumeDrawing() {
+    const HWND listView = listView_.load(std::memory_order_acquire);
+    if (listView == nullptr || !paused_) {
+        return;
+    }
+    paused_ = false;
+    // Fewer rows than it was told: a smaller count, which a list view always takes.
+    tellCount(listView);
+    SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(listView, nullptr, TRUE);
 }
 
 void ListViewAccountList::setCell(int row, int column, const Text& text) {
@@ -79,7 +116,9 @@ void ListViewAccountList::setCell(int row, int column, const Text& text) {
             return;
         }
         rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-        SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+        if (!paused_) {
+            SendMessageW(listView, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+        }
     });
 }
 
@@ -106,8 +145,10 @@ void ListViewAccountList::deleteRow(int row) {
         }
         rows_.erase(rows_.begin() + row);
         // The list view moves the selection of the rows below up with them.
-        if (SendMessageW(listView, LVM_DELETEITEM, static_cast<WPARAM>(row), 0) == 0) {
-            SendMessageW(listView, LVM_SETITEMCOUNT, rows_.size(), kQuietCount);
+        if (SendMessageW(listView, LVM_DELETEITEM, static_cast<WPARAM>(row), 0) != 0) {
+            --countTold_;
+        } else {
+            tellCount(listView);
         }
         InvalidateRect(listView, nullptr, TRUE);
     });
@@ -117,6 +158,7 @@ void ListViewAccountList::deleteAllRows() {
     onUiThread([&](HWND listView) {
         rows_.clear();
         SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0);
+        countTold_ = 0;
     });
 }
 

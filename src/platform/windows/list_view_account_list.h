@@ -39,6 +39,12 @@ class ListViewAccountList final : public AccountList {
     // what the cell shows, shownText of its bytes.
     void answerDisplayRequest(NMLVDISPINFOW& request) const;
 
+    // On the UI thread, around the adding of many rows (a load): meanwhile the list view draws
+    // nothing, and learns the number of rows a few times only, in steps that double. Told it for
+    // each row, it measures itself again each time, which takes seconds for thousands of rows.
+    void pauseDrawing();
+    void resumeDrawing();
+
     // On the UI thread, while the control still exists: later calls no longer reach it.
     void detach();
 
@@ -52,11 +58,17 @@ class ListViewAccountList final : public AccountList {
     // either never ran or its result must not count).
     bool onUiThread(const std::function<void(HWND listView)>& work) const;
     bool holds(int row) const;
+    // Tells the list view the number of rows, or while paused a number at least as large; false
+    // when it refuses.
+    bool tellCount(HWND listView);
 
     std::atomic<HWND> listView_;
     DWORD uiThread_;
     std::stop_source gone_;
-    std::vector<Cells> rows_;  // touched on the UI thread only
+    // Touched on the UI thread only.
+    std::vector<Cells> rows_;
+    bool paused_ = false;
+    std::size_t countTold_ = 0;  // the number of rows the list view was told
 };
 
 }  // namespace quorvel

@@ -40,6 +40,8 @@ class MainWindow final : public MainWindowCore {
     bool exists() const;
     HWND handle() const { return window_; }
     HWND control(ControlId id) const;
+    // The rows of the list, once the window is created.
+    ListViewAccountList& rows() { return *rows_; }
 
     // From now on, the window's destruction posts the loop's quit request.
     void quitWhenDestroyed() { quitWhenDestroyed_ = true; }

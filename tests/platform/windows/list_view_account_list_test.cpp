@@ -202,5 +202,60 @@ TEST_F(AccountListShutdownTest, WorkersStillRunningWhenTheWindowIsDestroyedAllEn
     EXPECT_TRUE(ended) << "a worker still runs after the window was destroyed";
 }
 
+// A load pauses the list's drawing: rows added, changed and deleted meanwhile are all shown once
+// it resumes, and the list view's count is exactly the rows', whatever steps it was told in.
+struct PausedLoad {
+    const char* name;
+    int rowsAdded;
+    std::vector<int> rowsDeleted;  // while paused, in this order
+};
+
+std::ostream& operator<<(std::ostream& out, const PausedLoad& load) {
+    return out << load.name;
+}
+
+class PausedLoadTest : public testing::TestWithParam<PausedLoad> {};
+
+TEST_P(PausedLoadTest, EveryRowIsShownOnceDrawingResumes) {
+    const PausedLoad& load = GetParam();
+    TempDir dir;
+    test::RefusedPort offline;
+    MainWindow window(dir.file(kAccountFileName), test::refusedEndpoints(offline));
+    ASSERT_TRUE(window.create());
+    window.showAsForeground();
+    const HWND view = window.control(ControlId::AccountList);
+    std::vector<Cells> rows;
+    for (int i = 0; i < load.rowsAdded; ++i) {
+        const Text n = std::to_string(i);
+        rows.push_back(
+            {"用户" + n, "密码" + n, n + ".example.org", i % 2 ? "10.0.0." + n : "", ""});
+    }
+    window.rows().pauseDrawing();
+    test::fillList(*window.accountList(), rows);
+    for (const int row : load.rowsDeleted) {
+        window.accountList()->deleteRow(row);
+        rows.erase(rows.begin() + row);
+    }
+    window.rows().resumeDrawing();
+    EXPECT_EQ(test::listRows(view), rows);
+    EXPECT_EQ(window.accountList()->rowCount(), static_cast<int>(rows.size()));
+    EXPECT_EQ(test::listSelectedRow(view), -1);
+    if (!rows.empty()) {  // the last row is there to be chosen, and no row past it
+        const int last = static_cast<int>(rows.size()) - 1;
+        SendMessageW(view, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last), FALSE);
+        ASSERT_TRUE(test::clickRow(window, view, last));
+        EXPECT_EQ(window.accountList()->selectedRow(), last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, PausedLoadTest,
+                         testing::Values(PausedLoad{"Nothing", 0, {}}, PausedLoad{"OneRow", 1, {}},
+                                         PausedLoad{"JustPastAStep", 5, {}},
+                                         PausedLoad{"ThousandsWithDeletes", 3000, {2999, 0, 1500}},
+                                         PausedLoad{"AllDeleted", 3, {0, 0, 0}}),
+                         [](const testing::TestParamInfo<PausedLoad>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace quorvel
