@@ -2,7 +2,6 @@
 #include "ddns/update_answer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace quorvel {
@@ -66,13 +65,7 @@ Text withoutBrackets(const Text& host) {
 }
 
 bool sameHost(const Text& a, const Text& b) {
-    const auto lower = [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    };
-    const Text x = withoutBrackets(a);
-    const Text y = withoutBrackets(b);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                      [&](char p, char q) { return lower(p) == lower(q); });
+    return equalIgnoringAsciiCase(withoutBrackets(a), withoutBrackets(b));
 }
 
 bool isRefusal(ReturnCode code) {

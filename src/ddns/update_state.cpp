@@ -2,7 +2,6 @@
 #include "ddns/update_state.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -79,10 +78,6 @@ std::optional<AccountRecord> parseLine(const Text& line) {
     }
     return AccountRecord{
         {fields[1], fields[2], fields[3], fields[4]}, *kind, fields[5], fields[6], *time};
-}
-
-char lowerCase(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 }  // namespace
@@ -176,8 +171,7 @@ bool writeUpdateState(const Text& path, const UpdateState& state) {
 }
 
 bool sameDomain(const Text& a, const Text& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lowerCase(x) == lowerCase(y); });
+    return equalIgnoringAsciiCase(a, b);
 }
 
 std::optional<AccountRecord> recordOf(const UpdateState& state, const Text& domain,

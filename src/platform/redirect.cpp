@@ -3,16 +3,11 @@
 #include "platform/redirect.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace quorvel {
 
 namespace {
-
-char lowerCase(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 // "scheme://[host]:port" of a request, with its port even where it is the scheme's default.
 Text originOf(const Destination& destination) {
@@ -22,14 +17,12 @@ Text originOf(const Destination& destination) {
 }
 
 bool sameOrigin(const Destination& a, const Destination& b) {
-    const auto sameLetter = [](char x, char y) { return lowerCase(x) == lowerCase(y); };
-    return a.secure == b.secure && a.port == b.port &&
-           std::equal(a.host.begin(), a.host.end(), b.host.begin(), b.host.end(), sameLetter);
+    return a.secure == b.secure && a.port == b.port && equalIgnoringAsciiCase(a.host, b.host);
 }
 
 bool startsWithScheme(const Text& location) {
     Text start = location.substr(0, 8);
-    std::transform(start.begin(), start.end(), start.begin(), lowerCase);
+    std::transform(start.begin(), start.end(), start.begin(), asciiLowerCase);
     return start.starts_with("http://") || start.starts_with("https://");
 }
 

@@ -106,4 +106,9 @@ std::vector<Text> splitAtByte(const Text& text, char separator) {
     }
 }
 
+bool equalIgnoringAsciiCase(const Text& a, const Text& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return asciiLowerCase(x) == asciiLowerCase(y); });
+}
+
 }  // namespace quorvel

@@ -13,6 +13,14 @@ using Text = std::string;
 // Raw bytes as they come from a file or the network; may hold zero bytes.
 using Bytes = std::vector<char>;
 
+// An ASCII letter in lower case; every other byte as it is, whatever the C library's locale (a
+// byte of a two-byte character is never a letter).
+constexpr char asciiLowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// Equal but for the case of ASCII letters: host names, domains, schemes.
+bool equalIgnoringAsciiCase(const Text& a, const Text& b);
+
 // The bytes up to, not including, the first zero byte.
 Text bytesToText(const Bytes& bytes);
 // The bytes of the text, without a terminating zero.

@@ -3,7 +3,6 @@
 #include "platform/url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -77,7 +76,7 @@ int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char lower = asciiLowerCase(c);
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
@@ -93,9 +92,7 @@ std::optional<UrlParts> splitUrl(const Text& url) {
         return std::nullopt;
     }
     parts.scheme = url.substr(0, schemeEnd);
-    std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
+    std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(), asciiLowerCase);
     if (parts.scheme != "http" && parts.scheme != "https") {
         return std::nullopt;
     }

@@ -128,5 +128,31 @@ TEST(GbkCharacters, AreFoundAndShownWithTheReplacementCharacterInTheirPlace) {
     }
 }
 
+// Host names and domains compare without the case of ASCII letters, and byte for byte otherwise:
+// under a single-byte locale the C library would lower the bytes of Chinese characters as well.
+TEST(EqualIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
+    const struct {
+        Text first;
+        Text second;
+        bool equal;
+    } cases[] = {
+        {"Home.Example.NET", "home.example.net", true},
+        {"", "", true},
+        {"a", "", false},
+        {"example.net", "example.ne", false},
+        {"[", "{", false},  // 0x5B and 0x7B are one letter's distance apart but no letters
+        {"@", "`", false},
+        {"测试.org", "测试.ORG", true},
+        {"\xC4\xE3.org", "\xE4\xE3.org", false},  // 你 beside another character
+        {"\xC9", "\xE9", false},                  // É and é in Latin-1
+    };
+    for (const auto& pair : cases) {
+        EXPECT_EQ(equalIgnoringAsciiCase(pair.first, pair.second), pair.equal)
+            << pair.first << " / " << pair.second;
+        EXPECT_EQ(equalIgnoringAsciiCase(pair.second, pair.first), pair.equal)
+            << pair.second << " / " << pair.first;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
