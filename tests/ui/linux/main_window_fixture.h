@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +27,11 @@ using test::writeFileBytes;
 
 // Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
 inline constexpr int kLimitMs = 30000;
+
+// A pixel's colour without its alpha.
+inline QRgb rgbAt(const QImage& image, QPoint point) {
+    return image.pixel(point) & 0xFFFFFF;
+}
 
 inline QString qs(const char16_t* text) {
     return QString::fromUtf16(text);

@@ -1,26 +1,17 @@
-// The real main window on the offscreen platform: its controls, looks and keys, and the account
-// file that its created event loads and its closing saves.
+// The real main window on the offscreen platform: its controls and looks, and the account file
+// that its created event loads.
 #include "ui/linux/main_window.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,21 +24,14 @@
 #include <utility>
 #include <vector>
 
-#include "accounts/account_file.h"
 #include "accounts/account_row.h"
 #include "platform/linux/gbk.h"
 #include "support/expected_controls.h"
-#include "support/refused_port.h"
-#include "support/rows_to_save.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window_fixture.h"
 
 namespace quorvel {
 namespace {
-
-QRgb rgbAt(const QImage& image, QPoint point) {
-    return image.pixel(point) & 0xFFFFFF;
-}
 
 // Within a few steps of each channel: text is drawn antialiased, and the style may tint a frame.
 bool near(QRgb actual, QRgb expected, int tolerance) {
@@ -275,145 +259,6 @@ TEST_F(MainWindowTest, CreatedEventLoadsTheAccountFileGivenToTheWindow) {
               qs(u"用户甲"));
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
-
-class EscClosesTest : public MainWindowFixture,
-                      public testing::WithParamInterface<const char16_t*> {};
-
-TEST_P(EscClosesTest, EscClosesTheWindowAndSavesTheRows) {
-    addRows(test::kRowsToSave);
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QWidget* focus = control(GetParam());
-    ASSERT_NO_FATAL_FAILURE(giveFocus(focus));
-    QTest::keyClick(focus, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntilWindowGone());
-    EXPECT_EQ(readFileBytes(accountFile()), test::kSavedRows);
-}
-
-INSTANTIATE_TEST_SUITE_P(FocusAnywhere, EscClosesTest,
-                         testing::Values(u"超级列表框1", u"编辑框_用户名", u"编辑框_密码",
-                                         u"编辑框_域名", u"编辑框_IP", u"按钮1", u"按钮2"),
-                         [](const testing::TestParamInfo<const char16_t*>& info) {
-                             return "FocusOnControl" + std::to_string(info.index);
-                         });
-
-class EscWithModifierTest : public MainWindowFixture,
-                            public testing::WithParamInterface<Qt::KeyboardModifiers> {};
-
-TEST_P(EscWithModifierTest, DoesNotClose) {
-    addRows(test::kRowsToSave);
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QLineEdit* box = control<QLineEdit>(u"编辑框_用户名");
-    ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-    // Closing happens inside the key's handling, so right after it the window would be closed.
-    QTest::keyClick(box, Qt::Key_Escape, GetParam());
-    ASSERT_FALSE(guard_.isNull());
-    EXPECT_TRUE(window_->isVisible());
-    EXPECT_FALSE(accountFileExists());
-    // Plain Esc at the same place still closes it.
-    QTest::keyClick(box, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntilWindowGone());
-    EXPECT_TRUE(accountFileExists());
-}
-
-INSTANTIATE_TEST_SUITE_P(Modifiers, EscWithModifierTest,
-                         testing::Values(Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                         Qt::KeyboardModifiers(Qt::ControlModifier),
-                                         Qt::KeyboardModifiers(Qt::AltModifier)),
-                         [](const testing::TestParamInfo<Qt::KeyboardModifiers>& info) {
-                             return info.param == Qt::ShiftModifier     ? std::string("Shift")
-                                    : info.param == Qt::ControlModifier ? std::string("Ctrl")
-                                                                        : std::string("Alt");
-                         });
-
-TEST_F(MainWindowTest, EnterPressesNoButton) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    int clicks = 0;
-    for (const char16_t* name : {u"按钮1", u"按钮2"}) {
-        QPushButton* button = control<QPushButton>(name);
-        ASSERT_NE(button, nullptr);
-        EXPECT_FALSE(button->isDefault());
-        EXPECT_FALSE(button->autoDefault());
-        QObject::connect(button, &QPushButton::clicked, window_, [&clicks] { ++clicks; });
-    }
-    for (const char16_t* name :
-         {u"编辑框_用户名", u"编辑框_密码", u"编辑框_域名", u"编辑框_IP", u"按钮1", u"按钮2"}) {
-        QWidget* widget = control(name);
-        ASSERT_NO_FATAL_FAILURE(giveFocus(widget));
-        QTest::keyClick(widget, Qt::Key_Return);
-        QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
-        EXPECT_EQ(QApplication::focusWidget(), widget) << "Enter moved the focus";
-    }
-    EXPECT_EQ(clicks, 0);
-    EXPECT_FALSE(guard_.isNull());
-}
-
-TEST_F(MainWindowTest, TabAndShiftTabMoveBetweenTheEntryBoxes) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    const char16_t* const order[] = {u"编辑框_用户名", u"编辑框_密码", u"编辑框_域名",
-                                     u"编辑框_IP"};
-    ASSERT_NO_FATAL_FAILURE(giveFocus(control(order[0])));
-    for (int i = 1; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), control(order[i])) << "Tab " << i;
-    }
-    for (int i = 2; i >= 0; --i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), control(order[i])) << "Shift+Tab to " << i;
-    }
-}
-
-// Every control that takes the focus, in the order in which Tab visits them.
-const char16_t* const kTabOrder[] = {u"超级列表框1", u"编辑框_用户名", u"编辑框_密码",
-                                     u"编辑框_域名", u"编辑框_IP",     u"按钮1",
-                                     u"按钮2"};
-constexpr int kTabStops = 7;
-
-// Whether the list holds rows: a list with rows could keep Tab for moving between its cells.
-class WithRowsTest : public MainWindowFixture, public testing::WithParamInterface<bool> {
-  protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        if (GetParam()) {
-            addRows(test::kRowsToSave);
-        }
-    }
-};
-
-std::string withRowsName(const testing::TestParamInfo<bool>& info) {
-    return info.param ? "ListWithRows" : "EmptyList";
-}
-
-using TabOrderTest = WithRowsTest;
-
-TEST_P(TabOrderTest, TabAndShiftTabMoveOnFromEveryControlTheListIncluded) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    for (int from = 0; from < kTabStops; ++from) {
-        QWidget* start = control(kTabOrder[from]);
-        ASSERT_NO_FATAL_FAILURE(giveFocus(start));
-        QTest::keyClick(start, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), control(kTabOrder[(from + 1) % kTabStops]))
-            << "Tab from " << from;
-        ASSERT_NO_FATAL_FAILURE(giveFocus(start));
-        QTest::keyClick(start, Qt::Key_Tab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(),
-                  control(kTabOrder[(from + kTabStops - 1) % kTabStops]))
-            << "Shift+Tab from " << from;
-    }
-    // A selected row does not keep the Tab either.
-    if (GetParam()) {
-        QTableView* list = listView();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualRect(list->model()->index(1, Password)).center());
-        ASSERT_EQ(window_->accountList()->selectedRow(), 1);
-        ASSERT_EQ(QApplication::focusWidget(), list);
-        QTest::keyClick(list, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), control(kTabOrder[1]));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(List, TabOrderTest, testing::Bool(), withRowsName);
-
 TEST_F(MainWindowTest, ListScrollBarsKeepThePlatformsColours) {
     std::vector<test::Cells> rows;
     for (int i = 0; i < 40; ++i) {
@@ -437,213 +282,6 @@ TEST_F(MainWindowTest, ListScrollBarsKeepThePlatformsColours) {
     ASSERT_TRUE(bar->isVisible());
     const QImage image = bar->grab().toImage();
     EXPECT_FALSE(containsColour(image, image.rect(), 0xFFFF00, 96)) << "yellow in the scroll bar";
-}
-
-// Pixels of the area whose colour changed by a clear step between two pictures of the window.
-int clearChanges(const QImage& before, const QImage& after, const QRect& area) {
-    int count = 0;
-    const QRect inside = area.intersected(before.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb a = rgbAt(before, {x, y});
-            const QRgb b = rgbAt(after, {x, y});
-            const int step = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                             std::abs(qBlue(a) - qBlue(b));
-            count += step >= 192 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-using FocusCueTest = WithRowsTest;
-
-TEST_P(FocusCueTest, TheKeyboardFocusShowsClearlyOnEveryControl) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    ASSERT_NO_FATAL_FAILURE(giveFocus(control(kTabOrder[kTabStops - 1])));
-    QImage before = window_->grab().toImage();
-    for (const char16_t* name : kTabOrder) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = control(name);
-        ASSERT_EQ(QApplication::focusWidget(), focused);
-        const QImage after = window_->grab().toImage();
-        // At least a line all around the control, just outside it or on its edge; a blinking
-        // caret alone is far less.
-        const QRect area =
-            QRect(focused->mapTo(window_, QPoint(0, 0)), focused->size()).adjusted(-4, -4, 4, 4);
-        EXPECT_GE(clearChanges(before, after, area), 2 * (focused->width() + focused->height()))
-            << focused->objectName().toStdString();
-        before = after;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(List, FocusCueTest, testing::Bool(), withRowsName);
-
-// ---- Entry boxes ----------------------------------------------------------------------------
-
-TEST_F(MainWindowTest, IpBoxTakesAtMostFifteenCharactersTypedOrPasted) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QLineEdit* box = control<QLineEdit>(u"编辑框_IP");
-    ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-    QTest::keyClicks(box, "123.123.123.1234");
-    EXPECT_EQ(box->text(), qs(u"123.123.123.123"));
-
-    box->clear();
-    QApplication::clipboard()->setText(qs(u"255.255.255.2551"));
-    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(box->text(), qs(u"255.255.255.255"));
-}
-
-TEST_F(MainWindowTest, OtherEntryBoxesTakeLongTexts) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    const QString typed = qs(u"user.name-").repeated(30);
-    const QString pasted = qs(u"域名-example-").repeated(40);
-    for (const char16_t* name : {u"编辑框_用户名", u"编辑框_密码", u"编辑框_域名"}) {
-        QLineEdit* box = control<QLineEdit>(name);
-        ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-        QTest::keyClicks(box, typed);
-        EXPECT_EQ(box->text(), typed);
-        box->clear();
-        QApplication::clipboard()->setText(pasted);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), pasted);
-    }
-}
-
-// ---- Entry boxes: one line each -------------------------------------------------------------
-
-struct PasteCase {
-    const char* name;
-    QString clipboard;
-    QString kept;  // what the box takes of it
-};
-
-void PrintTo(const PasteCase& paste, std::ostream* out) {
-    *out << paste.name;
-}
-
-QString withZero(const char16_t* text, qsizetype size) {
-    return QString::fromUtf16(text, size);
-}
-
-const PasteCase kPasteCases[] = {
-    {"OneLine", qs(u"pw"), qs(u"pw")},
-    {"CrLf", qs(u"pw\r\nnext"), qs(u"pw")},
-    {"Lf", qs(u"pw\nnext\n"), qs(u"pw")},
-    {"Cr", qs(u"pw\rnext"), qs(u"pw")},
-    {"ZeroCharacter", withZero(u"pw\0next", 7), qs(u"pw")},
-    {"ChineseThenZeroAndCrLf", withZero(u"密码\0\r\nx", 6), qs(u"密码")},
-    {"LineBreakFirst", qs(u"\r\nnext"), QString()},
-};
-
-enum class PasteRoute { CtrlV, ShiftInsert, ContextMenu };
-
-const char* routeName(PasteRoute route) {
-    switch (route) {
-        case PasteRoute::CtrlV:
-            return "Ctrl+V";
-        case PasteRoute::ShiftInsert:
-            return "Shift+Insert";
-        case PasteRoute::ContextMenu:
-            break;
-    }
-    return "the box's menu";
-}
-
-// Pastes the clipboard into the box as a user would.
-void pasteBy(PasteRoute route, QLineEdit* box) {
-    switch (route) {
-        case PasteRoute::CtrlV:
-            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-            return;
-        case PasteRoute::ShiftInsert:
-            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
-            return;
-        case PasteRoute::ContextMenu:
-            break;
-    }
-    const QPoint at = box->rect().center();
-    QContextMenuEvent press(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
-    QApplication::sendEvent(box, &press);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "no menu";
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(QStringLiteral("&Paste"))) {
-            paste = action;
-        }
-    }
-    ASSERT_NE(paste, nullptr) << "no paste item";
-    paste->trigger();
-    menu->close();
-}
-
-class PasteTest : public MainWindowFixture, public testing::WithParamInterface<PasteCase> {};
-
-TEST_P(PasteTest, KeepsTheFirstLineAtTheCursorAsOneUndoableStep) {
-    const PasteCase& paste = GetParam();
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QLineEdit* box = control<QLineEdit>(u"编辑框_密码");
-    ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-    QApplication::clipboard()->setText(paste.clipboard);
-    for (PasteRoute route : {PasteRoute::CtrlV, PasteRoute::ShiftInsert, PasteRoute::ContextMenu}) {
-        box->setText(qs(u"abXY"));
-        box->setCursorPosition(2);
-        ASSERT_NO_FATAL_FAILURE(pasteBy(route, box)) << routeName(route);
-        EXPECT_EQ(box->text(), qs(u"ab") + paste.kept + qs(u"XY")) << routeName(route);
-        EXPECT_EQ(box->cursorPosition(), 2 + paste.kept.size()) << routeName(route);
-        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), qs(u"abXY")) << "undo after " << routeName(route);
-    }
-    // Over a selection, the first line takes its place.
-    box->setText(qs(u"abXY"));
-    box->setSelection(1, 2);
-    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(box->text(), qs(u"a") + paste.kept + qs(u"Y"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Clipboards, PasteTest, testing::ValuesIn(kPasteCases),
-                         [](const testing::TestParamInfo<PasteCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-TEST_F(MainWindowTest, TextSetOrComposedIntoABoxKeepsItsFirstLine) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    QLineEdit* box = control<QLineEdit>(u"编辑框_域名");
-    ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-    box->setText(withZero(u"a.example.org\0\r\nb.example.org", 29));
-    EXPECT_EQ(box->text(), qs(u"a.example.org"));
-
-    box->setText(qs(u"abXY"));
-    box->setCursorPosition(2);
-    QInputMethodEvent composed;
-    composed.setCommitString(qs(u"域\n名"));
-    QApplication::sendEvent(box, &composed);
-    EXPECT_EQ(box->text(), qs(u"ab域XY"));
-    EXPECT_EQ(box->cursorPosition(), 3);
-}
-
-TEST_F(MainWindowTest, AnAccountPastedIntoTheBoxesIsAddedAndSavedAsOneLine) {
-    ASSERT_NO_FATAL_FAILURE(showActive());
-    const std::pair<const char16_t*, QString> pasted[] = {
-        {u"编辑框_用户名", withZero(u"neu\0junk", 8)},
-        {u"编辑框_密码", qs(u"pw\r\nnext|x|y|z")},
-        {u"编辑框_域名", qs(u"new.example.org\nother.example.org")},
-        // Longer than the box takes: the limit cuts it first, then the line ends.
-        {u"编辑框_IP", qs(u"198.51.100.4\r\n10.0.0.1")},
-    };
-    for (const auto& [name, text] : pasted) {
-        QLineEdit* box = control<QLineEdit>(name);
-        ASSERT_NO_FATAL_FAILURE(giveFocus(box));
-        QApplication::clipboard()->setText(text);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    }
-    EXPECT_EQ(window_->entryText(EntryBox::UserName), "neu");
-    EXPECT_EQ(window_->entryText(EntryBox::Ip), "198.51.100.4");
-    QTest::mouseClick(control(u"按钮1"), Qt::LeftButton);
-    ASSERT_EQ(window_->accountList()->rowCount(), 1);
-    window_->close();
-    ASSERT_TRUE(waitUntilWindowGone());
-    EXPECT_EQ(readFileBytes(accountFile()), "neu|pw|new.example.org|198.51.100.4\r\n");
 }
 
 }  // namespace
