@@ -16,9 +16,6 @@ void HeadlessAccountList::setCell(int row, int column, const Text& text) {
         return;
     }
     *target = text;
-    if (column == AccountColumn::Status && onStatus_) {
-        onStatus_(row, text);
-    }
 }
 
 Text HeadlessAccountList::getCell(int row, int column) {

@@ -1,8 +1,7 @@
-// An account list held in memory, for runs without a window: the rows live here, nothing else
-// shows them, and a change of a status cell can be passed on as it happens.
+// An account list held in memory, for runs without a window: the rows live here and nothing else
+// shows them.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,12 +12,6 @@ namespace quorvel {
 
 class HeadlessAccountList : public AccountList {
   public:
-    // Called after a row's status cell has been written, with the row's index and the text.
-    using StatusListener = std::function<void(int row, const Text& status)>;
-
-    HeadlessAccountList() = default;
-    explicit HeadlessAccountList(StatusListener onStatus) : onStatus_(std::move(onStatus)) {}
-
     int insertRow(const Text& firstCell) override;
     void setCell(int row, int column, const Text& text) override;
     Text getCell(int row, int column) override;
@@ -35,7 +28,6 @@ class HeadlessAccountList : public AccountList {
     Text* cell(int row, int column);
 
     std::vector<AccountRow> rows_;
-    StatusListener onStatus_;
 };
 
 }  // namespace quorvel
