@@ -16,6 +16,7 @@ endfunction()
 add_executable(core_tests
     ${QUORVEL_CORE_TEST_SOURCES}
     platform/windows/file_system_test.cpp
+    platform/windows/file_folders_test.cpp
     platform/windows/threads_test.cpp
     platform/windows/wide_text_test.cpp
 )
