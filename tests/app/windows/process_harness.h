@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/windows/wide_paths.h"
 #include "platform/windows/wide_text.h"
 #include "support/loopback_http_server.h"
 #include "support/refused_port.h"
@@ -81,34 +82,6 @@ inline std::string windowsPathOf(std::string path) {
     return path;
 }
 
-// Files by their paths as the program's texts hold them (GB18030, as this build's literals are),
-// through the wide-character functions, so that a name may hold any character.
-inline std::string readPath(const std::string& path) {
-    // Beside any other program that has it open, an editor writing it included.
-    const HANDLE file = ::CreateFileW(wideFromText(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::string bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (file != INVALID_HANDLE_VALUE && ::ReadFile(file, chunk, sizeof chunk, &read, nullptr) &&
-           read > 0) {
-        bytes.append(chunk, read);
-    }
-    ::CloseHandle(file);
-    return bytes;
-}
-inline bool pathIsThere(const std::string& path) {
-    return ::GetFileAttributesW(wideFromText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-inline void writePath(const std::string& path, const std::string& bytes) {
-    const HANDLE file = ::CreateFileW(wideFromText(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
 // A copy of quorvel.exe in a folder of its own, by default one whose name holds a GBK character
 // ending in 0x5C.
 class Installation {
@@ -146,36 +119,6 @@ inline std::string environmentWithProxy(const std::string& proxy) {
     environment += "http_proxy=http://" + proxy + '\0';
     environment += '\0';
     return environment;
-}
-
-// CreateProcessW for a program and command line in GB18030, tried as often as startProcess tries;
-// the environment block stays in the ANSI code page.
-inline bool startWide(const std::string& program, const std::string& commandLine,
-                      bool inheritHandles, DWORD flags, void* environment,
-                      const STARTUPINFOA& ansiStartup, PROCESS_INFORMATION& process,
-                      std::string& why) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = ansiStartup.dwFlags;
-    startup.wShowWindow = ansiStartup.wShowWindow;
-    startup.hStdInput = ansiStartup.hStdInput;
-    startup.hStdOutput = ansiStartup.hStdOutput;
-    startup.hStdError = ansiStartup.hStdError;
-    const std::wstring wideProgram = wideFromText(program);
-    DWORD error = 0;
-    for (int attempt = 0; attempt < kProcessStartAttempts; ++attempt) {
-        std::wstring line = wideFromText(commandLine);  // CreateProcessW may write into it
-        if (::CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr,
-                             inheritHandles ? TRUE : FALSE, flags, environment, nullptr, &startup,
-                             &process)) {
-            return true;
-        }
-        error = ::GetLastError();
-        ::Sleep(100);
-    }
-    why = "CreateProcessW failed " + std::to_string(kProcessStartAttempts) +
-          " times, the last with error " + std::to_string(error);
-    return false;
 }
 
 // The started program, killed at the end of the test if it is still running.
