@@ -149,6 +149,12 @@ struct HeadlessOutcome {
 class HeadlessRun : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Wine: the desktop's process ends about a second after the last program that used it, and
+        // the next one to need it starts it again, handing it its own standard handles. Started by
+        // a program whose output a pipe captures, it would hold that pipe open for as long as this
+        // test uses the desktop, and the capture would never end. Asked for here, the desktop is
+        // this process's, before any program starts.
+        ::GetDesktopWindow();
         writePath(installation_.accountFile(), kAccounts);
         answer("203.0.113.7", "good 203.0.113.7");
     }
