@@ -1,7 +1,7 @@
 # The Windows build: Win32, WinINet and kernel32 threads beneath the core; the window, list view and
 # message boxes of Win32. Texts go through the ANSI ("A") functions in the system's code page,
-# except at the widgets, which take UTF-16 converted from GBK and GB18030 (platform/windows/
-# wide_text).
+# except at the widgets, the file system and the command line, which take UTF-16 converted from
+# GBK and GB18030 (platform/windows/wide_text).
 
 enable_language(RC)
 # Win7 and later, ANSI function names; no min/max macros in the way of the standard library.
@@ -10,6 +10,7 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX WIN32_LEAN_AN
 # The platform beneath the core: files, processes, the connectivity test, threads, HTTP by WinINet.
 add_library(quorvel_platform_windows STATIC
     src/platform/windows/file_system.cpp
+    src/platform/windows/file_save.cpp
     src/platform/windows/gb18030_tables.cpp
     src/platform/windows/wide_text.cpp
     src/platform/windows/process.cpp
@@ -21,7 +22,8 @@ add_library(quorvel_platform_windows STATIC
     src/platform/windows/threads.cpp
 )
 target_include_directories(quorvel_platform_windows PUBLIC src)
-target_link_libraries(quorvel_platform_windows PUBLIC wininet)
+# shell32 and ole32: the user's roaming settings folder (SHGetKnownFolderPath, CoTaskMemFree).
+target_link_libraries(quorvel_platform_windows PUBLIC wininet shell32 ole32 uuid)
 quorvel_warnings(quorvel_platform_windows)
 
 # The core on this platform. The two call each other (the core the platform's functions, the HTTP

@@ -6,6 +6,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/account_file_test.cpp
     accounts/file_encoding_test.cpp
     app/program_test.cpp
+    app/command_line_test.cpp
     ui/editing_commands_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES

@@ -22,8 +22,9 @@ FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy) {
         return {programFolder, true, {}};
     }
     const Text beside = programFolder + kPathSeparator + kAccountFileName;
-    // A standalone program in a folder of its user's keeps its files there, as a portable one.
-    if (copy == ProgramCopy::Standalone && saveWouldSucceed(beside)) {
+    // A standalone program in a folder of its user's keeps its files there, as a portable one. A
+    // file there that another program holds open for the moment stays the one.
+    if (copy == ProgramCopy::Standalone && (saveWouldSucceed(beside) || mayRewrite(beside))) {
         return {programFolder, true, {}};
     }
     const Text settings = userConfigFolder();

@@ -1,4 +1,4 @@
-// The headless run: arguments, the plan per account, the requests, the printed lines, the state
+// The headless run: the plan per account, the requests, the printed lines, the state
 // file and the exit code.
 #include "app/headless_update.h"
 
@@ -234,44 +234,6 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
 }
 
 }  // namespace
-
-namespace {
-
-// The program's own options; any other argument is the window's toolkit's (-platform, -style, a
-// session manager's -session), unless it looks like one of ours misspelt.
-bool isOwnOption(const Text& argument) {
-    return argument == "--update" || argument == "--force" || argument == "--help" ||
-           argument == "-h" || argument == "--version";
-}
-
-}  // namespace
-
-HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments) {
-    const bool anyOwn = std::any_of(arguments.begin(), arguments.end(), isOwnOption);
-    if (!anyOwn) {
-        const bool unknownLongOption =
-            std::any_of(arguments.begin(), arguments.end(),
-                        [](const Text& argument) { return argument.starts_with("--"); });
-        return unknownLongOption ? HeadlessCommand::UsageError : HeadlessCommand::Window;
-    }
-    if (arguments.size() == 1) {
-        if (arguments[0] == "--update") {
-            return HeadlessCommand::Update;
-        }
-        if (arguments[0] == "--help" || arguments[0] == "-h") {
-            return HeadlessCommand::Help;
-        }
-        if (arguments[0] == "--version") {
-            return HeadlessCommand::Version;
-        }
-    }
-    if (arguments.size() == 2 && ((arguments[0] == "--update" && arguments[1] == "--force") ||
-                                  (arguments[0] == "--force" && arguments[1] == "--update"))) {
-        return HeadlessCommand::ForceUpdate;
-    }
-    // One of ours with anything else: refused whole, so that nothing runs half understood.
-    return HeadlessCommand::UsageError;
-}
 
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
     HeadlessSettings settings;

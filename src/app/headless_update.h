@@ -28,10 +28,22 @@ class HeadlessOutput {
 
 enum class HeadlessCommand { Window, Update, ForceUpdate, Help, Version, UsageError };
 
-// The command that the arguments after the program's name ask for. Without any of the program's
-// own options it is the window, whose toolkit takes the arguments (-platform, -style, -session),
-// unless one of them is an unknown "--" option, a usage error like any mix of ours with others.
-HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments);
+// Whose conventions the command line follows beside the program's own options.
+enum class ArgumentStyle {
+    // The window's toolkit takes the arguments that are none of ours (-platform, -style,
+    // -session).
+    Toolkit,
+    // Windows: "/?" asks for the help, and a single argument naming a file or folder that exists
+    // is what Explorer passes for one dropped onto the program, which opens the window and
+    // ignores it. Any other argument is a usage error: no toolkit takes it.
+    Windows,
+};
+
+// The command that the arguments after the program's name ask for. In the toolkit's style,
+// without any of the program's own options it is the window, unless one of them is an unknown
+// "--" option, a usage error like any mix of ours with others.
+HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments,
+                                       ArgumentStyle style = ArgumentStyle::Toolkit);
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;

@@ -7,6 +7,7 @@
 #include "accounts/account_file.h"
 #include "app/public_ip.h"
 #include "app/window_system.h"
+#include "ddns/update_state.h"
 #include "platform/file_system.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
@@ -69,6 +70,11 @@ int startProgram(WindowSystem& windowSystem) {
     const Text accountFile = accountFilePath();
     if (!accountFile.empty() && !windowSystem.claimAccountFile(accountFile)) {
         return 0;
+    }
+    // The window never reads the unattended run's records, so it clears what killed saves of
+    // them left, as it does for its own file.
+    if (!accountFile.empty()) {
+        removeLeftoverCopies(stateFilePathFor(accountFile));
     }
     registerExitRoutine(onExit);
     runStartupRoutine();

@@ -22,7 +22,8 @@ bool setCurrentDirectory(const Text& directory);
 // Whether the program may create its own files in the folder. An installed copy's folder is not
 // such a place even where the user could write it: the package manager owns it.
 bool mayCreateFilesIn(const Text& folder);
-// Whether the file exists and writeWholeFile would replace it.
+// Whether the file exists and writeWholeFile would replace it, once no other program holds it
+// open.
 bool mayRewrite(const Text& path);
 // The folder for the program's files among the user's settings; empty where the platform keeps
 // them beside the program, or where no home folder is known. Nothing is made.

@@ -1,15 +1,16 @@
 // Console lines in UTF-16, file and pipe lines in the console's code page; every line is written
-// with one system call, so each account's line is out as soon as it is known.
+// with one system call, so each account's line is out as soon as it is known. Paths hold any
+// character (GB18030 carries what GBK lacks), so the texts are converted as the widgets' are.
 #include "app/windows/console_output.h"
 
 #include <string>
+
+#include "platform/windows/wide_text.h"
 
 namespace quorvel {
 
 namespace {
 
-// The code page of the core's texts, whatever the system's ANSI code page is.
-constexpr UINT kGbkCodePage = 936;
 constexpr char kLineEnd[] = "\r\n";
 
 bool isConsole(HANDLE handle) {
@@ -26,22 +27,10 @@ bool isUsable(HANDLE handle) {
     return ::GetFileType(handle) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
 }
 
-// The GBK text as UTF-16.
-std::wstring gbkToUtf16(const Text& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = ::MultiByteToWideChar(kGbkCodePage, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(kGbkCodePage, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-// The GBK text in the code page; a character that the code page lacks becomes its default
+// The text in the code page; a character that the code page lacks becomes its default
 // character.
-std::string gbkToCodePage(const Text& text, UINT codePage) {
-    const std::wstring wide = gbkToUtf16(text);
+std::string textToCodePage(const Text& text, UINT codePage) {
+    const std::wstring wide = wideFromText(text);
     if (wide.empty()) {
         return {};
     }
@@ -102,15 +91,23 @@ bool ConsoleOutput::write(const Stream& stream, const Text& line) const {
     }
     DWORD written = 0;
     if (stream.console) {
-        const std::wstring wide = gbkToUtf16(line + kLineEnd);
+        const std::wstring wide = wideFromText(line + kLineEnd);
         return ::WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()),
                                &written, nullptr) &&
                written == wide.size();
     }
-    const std::string bytes = gbkToCodePage(line + kLineEnd, codePage_);
+    const std::string bytes = textToCodePage(line + kLineEnd, codePage_);
     return ::WriteFile(stream.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                        nullptr) &&
            written == bytes.size();
+}
+
+void MessageBoxOutput::add(const Text& line) {
+    text_ += text_.empty() ? line : kLineEnd + line;
+}
+
+void MessageBoxOutput::show(MessageIcon icon) const {
+    showMessageBox(text_, "", icon);
 }
 
 }  // namespace quorvel

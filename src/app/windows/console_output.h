@@ -1,10 +1,12 @@
 // The headless run's lines on Windows: on the console that the program was started from, or into
-// the files and pipes that its standard output and error were handed over as.
+// the files and pipes that its standard output and error were handed over as; without either, in
+// a message box.
 #pragma once
 
 #include <windows.h>
 
 #include "app/headless_update.h"
+#include "platform/message_box.h"
 
 namespace quorvel {
 
@@ -20,6 +22,9 @@ class ConsoleOutput final : public HeadlessOutput {
     void printLine(const Text& line) override;
     void printError(const Text& line) override;
     bool lostALine() const override { return lost_; }
+    // Whether a line goes anywhere: false for a start from Explorer, which hands over no stream
+    // and has no console to attach to.
+    bool reachesAnyone() const { return out_.handle != nullptr || err_.handle != nullptr; }
 
   private:
     struct Stream {
@@ -35,6 +40,21 @@ class ConsoleOutput final : public HeadlessOutput {
     HANDLE consoleOutput_ = INVALID_HANDLE_VALUE;  // opened here, closed here
     UINT codePage_ = CP_ACP;                       // of the bytes to a file or pipe
     bool lost_ = false;
+};
+
+// The lines of a run that has no console and no streams, for the text that is all its command
+// does (the usage, the help): shown in one message box once the run is over.
+class MessageBoxOutput final : public HeadlessOutput {
+  public:
+    void printLine(const Text& line) override { add(line); }
+    void printError(const Text& line) override { add(line); }
+    // Shows the lines in a box with the default title; returns when the user has closed it.
+    void show(MessageIcon icon) const;
+
+  private:
+    void add(const Text& line);
+
+    Text text_;
 };
 
 }  // namespace quorvel

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/windows/process_harness.h"
+#include "app/windows/host_folder.h"
 #include "platform/message_box.h"
 #include "ui/account_file_messages.h"
 
@@ -20,56 +20,6 @@ void actAsTheInternet(LoopbackHttpServer& internet) {
                    ? httpReply(200, "203.0.113.9")
                    : httpReply(200, "<html>home page</html>");
     });
-}
-
-// The host's path of a folder, in UTF-16. Wine: wine_get_unix_file_name gives it in UTF-8.
-std::wstring hostPathOf(const std::string& folder) {
-    using ToUnix = char* (*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    std::wstring windowsPath(folder.size() + 1, L'\0');
-    windowsPath.resize(static_cast<std::size_t>(
-        ::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, windowsPath.data(),
-                              static_cast<int>(windowsPath.size())) -
-        1));
-    char* unixPath = toUnix == nullptr ? nullptr : toUnix(windowsPath.c_str());
-    if (unixPath == nullptr) {
-        return {};
-    }
-    std::wstring path(std::strlen(unixPath) + 1, L'\0');
-    path.resize(
-        static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, unixPath, -1, path.data(),
-                                                       static_cast<int>(path.size())) -
-                                 1));
-    ::HeapFree(::GetProcessHeap(), 0, unixPath);
-    return path;
-}
-
-// Runs a shell script on the host with QUORVEL_FOLDER set to the folder, and gives its exit code;
-// -1 when it did not run. Wine: a program of the host starts as a Windows program would, but its
-// exit code does not come back, so the script leaves it in a file.
-int runOnHost(const std::string& script, const std::wstring& folder) {
-    const TempDir results;
-    const std::string result = results.path() + "\\code";
-    const std::wstring hostResult = hostPathOf(results.path()) + L"/code";
-    ::SetEnvironmentVariableW(L"QUORVEL_FOLDER", folder.c_str());
-    ::SetEnvironmentVariableW(L"QUORVEL_RESULT", hostResult.c_str());
-    std::string command = "/bin/sh -c \"" + script +
-                          "; echo $? > \\\"$QUORVEL_RESULT.new\\\"; mv \\\"$QUORVEL_RESULT.new\\\" "
-                          "\\\"$QUORVEL_RESULT\\\"\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-        return -1;
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    if (!waitFor([&] { return ::GetFileAttributesA(result.c_str()) != INVALID_FILE_ATTRIBUTES; })) {
-        return -1;
-    }
-    return std::stoi(readFileBytes(result));
 }
 
 // What keeps the save from succeeding while it lasts.
@@ -103,35 +53,13 @@ class HeldOpen final : public SaveBlocker {
 // A read-only bind mount of the folder over itself: read-only even for root, who may make it.
 class ReadOnlyMount final : public SaveBlocker {
   public:
-    ~ReadOnlyMount() override { unblock(); }
     std::string block(const Installation& installation) override {
-        folder_ = hostPathOf(installation.folder());
-        if (folder_.empty()) {
-            return "the host's path of the folder is not known";
-        }
-        if (runOnHost("test $(id -u) = 0", folder_) != 0) {
-            return "only root may mount a folder here";
-        }
-        mounted_ =
-            runOnHost("mount --bind \\\"$QUORVEL_FOLDER\\\" \\\"$QUORVEL_FOLDER\\\"", folder_) == 0;
-        if (!mounted_) {
-            return "mount --bind failed (no CAP_SYS_ADMIN here)";
-        }
-        if (runOnHost("mount -o remount,ro,bind \\\"$QUORVEL_FOLDER\\\"", folder_) != 0) {
-            return "the remount as read-only failed";
-        }
-        return "";
+        return mount_.mount(installation.folder());
     }
-    void unblock() override {
-        if (mounted_) {
-            runOnHost("umount -l \\\"$QUORVEL_FOLDER\\\"", folder_);
-            mounted_ = false;
-        }
-    }
+    void unblock() override { mount_.unmount(); }
 
   private:
-    std::wstring folder_;
-    bool mounted_ = false;
+    ReadOnlyFolder mount_;
 };
 
 struct CloseCase {

@@ -201,28 +201,6 @@ TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) 
     }
 }
 
-// The lines of this process's console screen, up to the cursor, without their trailing blanks.
-std::vector<std::wstring> consoleLines() {
-    const HANDLE screen =
-        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    std::vector<std::wstring> lines;
-    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(screen, &info)) {
-        return lines;
-    }
-    for (SHORT row = 0; row < info.dwCursorPosition.Y; ++row) {
-        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
-        DWORD read = 0;
-        ::ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
-                                      COORD{0, row}, &read);
-        line.resize(line.find_last_not_of(L' ') + 1);
-        lines.push_back(line);
-    }
-    ::CloseHandle(screen);
-    return lines;
-}
-
 TEST_F(HeadlessRun, LinesReachTheConsoleItWasStartedFromWhateverItsCodePage) {
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole());

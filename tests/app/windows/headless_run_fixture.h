@@ -117,6 +117,28 @@ class PipeCapture {
     std::string bytes_;
 };
 
+// The lines of this process's console screen, up to the cursor, without their trailing blanks.
+inline std::vector<std::wstring> consoleLines() {
+    const HANDLE screen =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::vector<std::wstring> lines;
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(screen, &info)) {
+        return lines;
+    }
+    for (SHORT row = 0; row < info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()),
+                                      COORD{0, row}, &read);
+        line.resize(line.find_last_not_of(L' ') + 1);
+        lines.push_back(line);
+    }
+    ::CloseHandle(screen);
+    return lines;
+}
+
 struct HeadlessOutcome {
     std::optional<DWORD> exitCode;
     std::string out;
@@ -127,7 +149,13 @@ struct HeadlessOutcome {
 class HeadlessRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        writeFileBytes(installation_.accountFile(), kAccounts);
+        // Wine: the desktop's process ends about a second after the last program that used it, and
+        // the next one to need it starts it again, handing it its own standard handles. Started by
+        // a program whose output a pipe captures, it would hold that pipe open for as long as this
+        // test uses the desktop, and the capture would never end. Asked for here, the desktop is
+        // this process's, before any program starts.
+        ::GetDesktopWindow();
+        writePath(installation_.accountFile(), kAccounts);
         answer("203.0.113.7", "good 203.0.113.7");
     }
     void TearDown() override {
@@ -192,7 +220,8 @@ class HeadlessRun : public ::testing::Test {
             EXPECT_EQ(outcome.out.find(secret), std::string::npos) << outcome.out;
             EXPECT_EQ(outcome.err.find(secret), std::string::npos) << outcome.err;
         }
-        EXPECT_EQ(readFileBytes(installation_.accountFile()), kAccounts);
+        EXPECT_EQ(readPath(accountsRead_.empty() ? installation_.accountFile() : accountsRead_),
+                  kAccounts);
         return outcome;
     }
     HeadlessOutcome run(const std::string& arguments) {
@@ -208,9 +237,9 @@ class HeadlessRun : public ::testing::Test {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         startup.hStdError = err;
-        if (!test::startProcess(
-                installation_.program(), "\"" + installation_.program() + "\" " + arguments, true,
-                CREATE_SUSPENDED, environment.data(), startup, process, whyNotStarted)) {
+        if (!startWide(installation_.program(), "\"" + installation_.program() + "\" " + arguments,
+                       true, CREATE_SUSPENDED, environment.data(), startup, process,
+                       whyNotStarted)) {
             return false;
         }
         processId_ = process.dwProcessId;
@@ -241,11 +270,15 @@ class HeadlessRun : public ::testing::Test {
         return installation_.accountFile().substr(0, installation_.accountFile().rfind('\\')) +
                "\\quorvel-state.txt";
     }
-    bool hasStateFile() const {
-        return ::GetFileAttributesA(stateFile().c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
+    bool hasStateFile() const { return pathIsThere(stateFile()); }
+
+    explicit HeadlessRun(const std::string& folderName = std::string("账户") + kTrailBackslash)
+        : installation_(folderName) {}
 
     Installation installation_;
+    // The account file that each run reads and must leave as it was, when not the one beside the
+    // program.
+    std::string accountsRead_;
     LoopbackHttpServer internet_;
     std::atomic<DWORD> processId_{0};
     std::atomic<PipeCapture*> output_{nullptr};  // the standard output of the run under way

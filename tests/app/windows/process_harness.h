@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/windows/wide_paths.h"
+#include "platform/windows/wide_text.h"
 #include "support/loopback_http_server.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
@@ -80,20 +82,22 @@ inline std::string windowsPathOf(std::string path) {
     return path;
 }
 
-// A copy of quorvel.exe in a folder of its own, whose name holds a GBK character ending in 0x5C.
+// A copy of quorvel.exe in a folder of its own, by default one whose name holds a GBK character
+// ending in 0x5C.
 class Installation {
   public:
-    Installation() {
-        folder_ = dir_.path() + "\\账户" + kTrailBackslash;
-        ::CreateDirectoryA(folder_.c_str(), nullptr);
-        ::CopyFileA(windowsPathOf(QUORVEL_EXECUTABLE).c_str(), program().c_str(), FALSE);
+    Installation() : Installation(std::string("账户") + kTrailBackslash) {}
+    // The folder's name in GB18030: any character, Hangul and emoji included.
+    explicit Installation(const std::string& folderName) {
+        folder_ = dir_.path() + "\\" + folderName;
+        ::CreateDirectoryW(wideFromText(folder_).c_str(), nullptr);
+        ::CopyFileW(wideFromText(windowsPathOf(QUORVEL_EXECUTABLE)).c_str(),
+                    wideFromText(program()).c_str(), FALSE);
     }
     const std::string& folder() const { return folder_; }
     std::string program() const { return folder_ + "\\quorvel.exe"; }
     std::string accountFile() const { return folder_ + "\\peizhi.ini"; }
-    bool hasAccountFile() const {
-        return ::GetFileAttributesA(accountFile().c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
+    bool hasAccountFile() const { return pathIsThere(accountFile()); }
 
   private:
     TempDir dir_;
@@ -120,10 +124,12 @@ inline std::string environmentWithProxy(const std::string& proxy) {
 // The started program, killed at the end of the test if it is still running.
 class Program {
   public:
-    // Starts the program with the HTTP proxy set to the host and port; its standard error goes
-    // into the file when one is named.
+    // Starts the program with the HTTP proxy set to the host and port and the arguments after its
+    // name; its standard error goes into the file when one is named. Explorer hands a program no
+    // standard streams at all; Wine otherwise hands on this process's own.
     Program(const Installation& installation, const std::string& proxy,
-            const std::string& errorFile = {}) {
+            const std::string& errorFile = {}, const std::string& arguments = {},
+            bool asExplorerStartsIt = false) {
         std::string environment = environmentWithProxy(proxy);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -134,10 +140,13 @@ class Program {
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             startup.dwFlags = STARTF_USESTDHANDLES;
             startup.hStdError = error;
+        } else if (asExplorerStartsIt) {
+            startup.dwFlags = STARTF_USESTDHANDLES;  // and every handle null
         }
-        started_ = test::startProcess(installation.program(), "\"" + installation.program() + "\"",
-                                      !errorFile.empty(), 0, environment.data(), startup, process_,
-                                      whyNotStarted_);
+        const std::string line =
+            "\"" + installation.program() + "\"" + (arguments.empty() ? "" : " " + arguments);
+        started_ = startWide(installation.program(), line, !errorFile.empty(), 0,
+                             environment.data(), startup, process_, whyNotStarted_);
         if (error != INVALID_HANDLE_VALUE) {
             ::CloseHandle(error);  // the program holds its own copy
         }

@@ -1,6 +1,7 @@
 // File access on Windows: the executable's directory with GBK names, reads that keep writers out
 // and say whether they read the whole file, saves that keep the old file whenever they cannot
-// complete, and deletes that follow the saves' rule.
+// complete and keep the attributes of the file they replace, and deletes that follow the saves'
+// rule.
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,28 @@ TEST_F(FileSystemTest, WhetherANewFileCouldBeSavedIsFoundByMakingOne) {
     EXPECT_TRUE(pathExists(dir.path()));
     test::writeFileBytes(path, "x");
     EXPECT_TRUE(pathExists(path));
+}
+
+// Wine: ReplaceFileW hands the replaced file's attributes to nothing (measured with Wine 8.0: a
+// hidden file replaced by a plain one is plain), so the save's copy carries them from the start.
+// The cases are those that Wine's file system keeps at all (not NOT_CONTENT_INDEXED).
+TEST_F(FileSystemTest, AReplacedFileKeepsItsAttributes) {
+    const DWORD cases[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_NORMAL};
+    for (const DWORD attributes : cases) {
+        SCOPED_TRACE(attributes);
+        test::writeFileBytes(path, "old|content|here|\r\n");
+        ASSERT_TRUE(::SetFileAttributesA(path.c_str(), attributes));
+        const DWORD before = ::GetFileAttributesA(path.c_str());
+        // What the file system keeps of them (Wine adds ARCHIVE to every file).
+        ASSERT_EQ(before & attributes, attributes == FILE_ATTRIBUTE_NORMAL ? 0 : attributes);
+        ASSERT_EQ(replaceFileContent(path, newContent), WriteFailure::None);
+        EXPECT_EQ(::GetFileAttributesA(path.c_str()), before);
+        EXPECT_EQ(test::readFileBytes(path), bytesToText(newContent));
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(path.c_str());
+    }
 }
 
 TEST_F(FileSystemTest, DeleteSaysWhetherTheFileWent) {
