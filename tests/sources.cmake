@@ -7,6 +7,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/file_encoding_test.cpp
     app/program_test.cpp
     ui/editing_commands_test.cpp
+    ui/window_layout_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
