@@ -36,8 +36,10 @@ add_library(quorvel_win32 STATIC
     src/ui/windows/account_file_claim.cpp
     src/ui/windows/controls.cpp
     src/ui/windows/focus_ring.cpp
+    src/ui/windows/dpi_scaling.cpp
     src/ui/windows/list_popup.cpp
     src/ui/windows/main_window.cpp
+    src/ui/windows/main_window_dpi.cpp
     src/ui/windows/message_boxes.cpp
     src/ui/windows/win32_window_system.cpp
 )

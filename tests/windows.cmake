@@ -44,6 +44,7 @@ add_executable(windows_tests
     ui/windows/main_window_popup_menu_test.cpp
     ui/windows/main_window_popup_keys_test.cpp
     ui/windows/main_window_commands_test.cpp
+    ui/windows/main_window_dpi_test.cpp
     ui/windows/win32_window_system_test.cpp
     ui/windows/message_boxes_test.cpp
     ui/windows/windows_tests.rc
@@ -62,3 +63,12 @@ target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TA
 add_dependencies(quorvel_process_test quorvel)
 target_link_libraries(quorvel_process_test PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
 quorvel_windows_tests(quorvel_process_test)
+
+# The program at other system DPIs: quorvel.exe and a probe of the window started at each DPI.
+# The probe is this program itself, so it carries the program's manifest too.
+add_executable(windows_dpi_tests ui/windows/dpi_process_test.cpp support/loopback_http_server.cpp
+    ui/windows/windows_tests.rc)
+target_compile_definitions(windows_dpi_tests PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+add_dependencies(windows_dpi_tests quorvel)
+target_link_libraries(windows_dpi_tests PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
+quorvel_windows_tests(windows_dpi_tests)
