@@ -51,6 +51,9 @@ add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/console_ou
     src/app/windows/console_stop.cpp
     src/app/windows/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_win32)
+# The resource compiler names no dependencies: a changed manifest or icon must rebuild the script.
+set_source_files_properties(src/app/windows/quorvel.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/app/windows/quorvel.manifest;${CMAKE_CURRENT_SOURCE_DIR}/src/ui/windows/quorvel.ico")
 target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
 # The file that users copy: the windows preset builds it without debug information (Release), and
