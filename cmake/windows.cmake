@@ -37,6 +37,7 @@ add_library(quorvel_win32 STATIC
     src/ui/windows/controls.cpp
     src/ui/windows/focus_ring.cpp
     src/ui/windows/dpi_scaling.cpp
+    src/ui/windows/list_find.cpp
     src/ui/windows/list_popup.cpp
     src/ui/windows/main_window.cpp
     src/ui/windows/main_window_dpi.cpp

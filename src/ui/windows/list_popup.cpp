@@ -1,9 +1,11 @@
 // The list on Win32: its popup menu, opened by a right-button press, which first selects the row
-// under the pointer, or from the keyboard at the selected row; its requests for the texts it
-// shows; and the come-to-front request of a second start.
+// under the pointer, or from the keyboard at the selected row; its requests for texts and for the
+// row that typed letters name; and the come-to-front request of a second start.
 #include "ui/windows/main_window.h"
 
 #include <commctrl.h>
+
+#include "ui/windows/list_find.h"
 
 namespace quorvel {
 
@@ -13,6 +15,10 @@ LRESULT MainWindow::handleListNotification(const NMHDR& header) {
             rows_->answerDisplayRequest(
                 *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
             return 0;
+        case LVN_ODFINDITEMW:
+            // Without an answer a virtual list finds nothing: the user's typing would not move
+            // the selection.
+            return findRequestedRow(*rows_, reinterpret_cast<const NMLVFINDITEMW&>(header));
         default:
             break;
     }
