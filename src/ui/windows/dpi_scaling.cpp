@@ -55,11 +55,14 @@ HFONT createControlFont(int dpi) {
                                                         &metrics, 0, static_cast<UINT>(dpi))) {
         return CreateFontIndirectW(&metrics.lfMessageFont);
     }
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    // The metrics are the system DPI's; a height in pixels scales as every other length. Without
+    // them, the dialog font that every Windows has stands in.
+    LOGFONTW font{};
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        font = metrics.lfMessageFont;
+    } else if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) != sizeof font) {
         return nullptr;
     }
-    // The metrics are the system DPI's; a height in pixels scales as every other length.
-    LOGFONTW font = metrics.lfMessageFont;
     font.lfHeight = MulDiv(font.lfHeight, dpi, screenDpi(nullptr));
     return CreateFontIndirectW(&font);
 }

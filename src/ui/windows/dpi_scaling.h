@@ -20,7 +20,7 @@ int windowDpi(HWND window);
 
 // A new font for the controls at the DPI: the system's message font, as Windows gives it for that
 // DPI (SystemParametersInfoForDpi), else as it gives it for the system's DPI scaled to this one.
-// The caller deletes it; null when the system gives no font.
+// The caller deletes it; null only when no font can be made.
 HFONT createControlFont(int dpi);
 
 // Moves the table's control to its rectangle at the DPI and gives it the font.
