@@ -38,8 +38,11 @@ add_library(quorvel_win32 STATIC
     src/ui/windows/account_file_claim.cpp
     src/ui/windows/controls.cpp
     src/ui/windows/focus_ring.cpp
+    src/ui/windows/dpi_scaling.cpp
+    src/ui/windows/list_find.cpp
     src/ui/windows/list_popup.cpp
     src/ui/windows/main_window.cpp
+    src/ui/windows/main_window_dpi.cpp
     src/ui/windows/message_boxes.cpp
     src/ui/windows/win32_window_system.cpp
 )
@@ -51,6 +54,9 @@ add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/console_ou
     src/app/windows/console_stop.cpp
     src/app/windows/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_win32)
+# The resource compiler names no dependencies: a changed manifest or icon must rebuild the script.
+set_source_files_properties(src/app/windows/quorvel.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/app/windows/quorvel.manifest;${CMAKE_CURRENT_SOURCE_DIR}/src/ui/windows/quorvel.ico")
 target_compile_definitions(quorvel PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}")
 quorvel_warnings(quorvel)
 # The file that users copy: the windows preset builds it without debug information (Release), and

@@ -45,11 +45,19 @@ add_executable(windows_tests
     ui/windows/main_window_popup_menu_test.cpp
     ui/windows/main_window_popup_keys_test.cpp
     ui/windows/main_window_commands_test.cpp
+    ui/windows/main_window_dpi_test.cpp
+    ui/windows/main_window_find_test.cpp
+    ui/windows/manifest_test.cpp
     ui/windows/win32_window_system_test.cpp
     ui/windows/message_boxes_test.cpp
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
+# The manifest's test reads quorvel.exe's own resource.
+target_compile_definitions(windows_tests PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+add_dependencies(windows_tests quorvel)
+set_source_files_properties(ui/windows/windows_tests.rc PROPERTIES OBJECT_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/app/windows/quorvel.manifest;${PROJECT_SOURCE_DIR}/src/ui/windows/quorvel.ico")
 quorvel_windows_tests(windows_tests)
 
 # The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini, its
@@ -64,3 +72,12 @@ target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TA
 add_dependencies(quorvel_process_test quorvel)
 target_link_libraries(quorvel_process_test PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
 quorvel_windows_tests(quorvel_process_test)
+
+# The program at other system DPIs: quorvel.exe and a probe of the window started at each DPI.
+# The probe is this program itself, so it carries the program's manifest too.
+add_executable(windows_dpi_tests ui/windows/dpi_process_test.cpp support/loopback_http_server.cpp
+    ui/windows/windows_tests.rc)
+target_compile_definitions(windows_dpi_tests PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+add_dependencies(windows_dpi_tests quorvel)
+target_link_libraries(windows_dpi_tests PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
+quorvel_windows_tests(windows_dpi_tests)

@@ -117,4 +117,47 @@ constexpr int centredTop(int screenHeight) {
     return (screenHeight - kWindowOuterHeight) / 2;
 }
 
+// Every length above is in pixels at this DPI (100 %). A front end whose toolkit does not scale by
+// itself scales each figure to the window's DPI with the rule below.
+inline constexpr int kLayoutDpi = 96;
+
+// A length at the DPI: length * dpi / 96 rounded to the nearest pixel, halves away from zero, as
+// Win32's MulDiv rounds, so that every front end and every test gets the same pixel.
+constexpr int scaledToDpi(int length, int dpi) {
+    const long long product = static_cast<long long>(length) * dpi;
+    const long long half = kLayoutDpi / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / kLayoutDpi
+                                         : -((-product + half) / kLayoutDpi));
+}
+
+// Each of left, top, width and height scaled on its own: a control keeps its size whatever its
+// place, and equal figures of the table stay equal.
+constexpr Rect scaledToDpi(const Rect& rect, int dpi) {
+    return {scaledToDpi(rect.left, dpi), scaledToDpi(rect.top, dpi), scaledToDpi(rect.width, dpi),
+            scaledToDpi(rect.height, dpi)};
+}
+
+// The control's row of the table; the first row for an id that the table lacks.
+constexpr const ControlDefinition& controlDefinition(ControlId id) {
+    for (const ControlDefinition& definition : kControls) {
+        if (definition.id == id) {
+            return definition;
+        }
+    }
+    return kControls[0];
+}
+
+// The control's rectangle in its parent's client area at the DPI.
+constexpr Rect controlRectAtDpi(ControlId id, int dpi) {
+    return scaledToDpi(controlDefinition(id).rect, dpi);
+}
+
+// The window's outer size at the DPI.
+constexpr int windowOuterWidthAtDpi(int dpi) {
+    return scaledToDpi(kWindowOuterWidth, dpi);
+}
+constexpr int windowOuterHeightAtDpi(int dpi) {
+    return scaledToDpi(kWindowOuterHeight, dpi);
+}
+
 }  // namespace quorvel

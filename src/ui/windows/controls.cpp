@@ -43,7 +43,7 @@ ControlClass classOf(ControlKind kind) {
     return {WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0};
 }
 
-void setUpAccountList(HWND list) {
+void setUpAccountList(HWND list, int dpi) {
     constexpr DWORD kListStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kListStyle, kListStyle);
     SendMessageA(list, LVM_SETTEXTCOLOR, 0, colourRef(kListText));
@@ -55,7 +55,7 @@ void setUpAccountList(HWND list) {
         LVCOLUMNW column{};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
-        column.cx = definition.width;
+        column.cx = scaledToDpi(definition.width, dpi);
         column.pszText = title.data();
         column.iSubItem = index;
         SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
@@ -95,9 +95,9 @@ COLORREF colourRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font) {
+HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font, int dpi) {
     const ControlClass kind = classOf(definition.kind);
-    const Rect& rect = definition.rect;
+    const Rect rect = scaledToDpi(definition.rect, dpi);
     const std::wstring text = wideFromText(definition.text);
     const HWND control = CreateWindowExW(
         kind.extendedStyle, kind.windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
@@ -109,7 +109,7 @@ HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font)
     }
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (definition.kind == ControlKind::ReportList) {
-        setUpAccountList(control);
+        setUpAccountList(control, dpi);
     } else if (definition.id == ControlId::IpBox) {
         SendMessageA(control, EM_LIMITTEXT, kIpBoxMaxLength, 0);
     }

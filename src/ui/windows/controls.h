@@ -25,8 +25,8 @@ HWND findControl(HWND mainWindow, const char* name);
 // A colour of the layout table (0xRRGGBB) as GDI takes it.
 COLORREF colourRef(std::uint32_t rgb);
 
-// Creates the control of the table as a child of `parent`, visible, in the font, with the looks
-// the table gives its kind; null when it cannot be created.
-HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font);
+// Creates the control of the table as a child of `parent`, visible, at its rectangle for the DPI,
+// in the font, with the looks the table gives its kind; null when it cannot be created.
+HWND createControl(const ControlDefinition& definition, HWND parent, HFONT font, int dpi);
 
 }  // namespace quorvel

@@ -39,7 +39,16 @@ void FocusRing::watch(HWND control) {
     SetWindowSubclass(control, controlProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
+void FocusRing::setDpi(int dpi) {
+    width_ = scaledToDpi(kWidth, dpi);
+    if (ring_ != nullptr && IsWindow(ring_) && IsWindowVisible(ring_) && control_ != nullptr &&
+        GetFocus() == control_) {
+        follow(control_);
+    }
+}
+
 void FocusRing::follow(HWND control) {
+    control_ = control;
     const HWND parent = GetParent(control);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (parent == nullptr || !registerRingClass(instance)) {
@@ -57,12 +66,12 @@ void FocusRing::follow(HWND control) {
     RECT rect{};
     GetWindowRect(control, &rect);
     MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-    InflateRect(&rect, kWidth, kWidth);
+    InflateRect(&rect, width_, width_);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     // Only the edge around the control belongs to the ring.
     const HRGN shape = CreateRectRgn(0, 0, width, height);
-    const HRGN inside = CreateRectRgn(kWidth, kWidth, width - kWidth, height - kWidth);
+    const HRGN inside = CreateRectRgn(width_, width_, width - width_, height - width_);
     CombineRgn(shape, shape, inside, RGN_DIFF);
     DeleteObject(inside);
     SetWindowRgn(ring_, shape, FALSE);  // the window owns the region from now on

@@ -4,11 +4,14 @@
 
 #include <windows.h>
 
+#include "ui/window_layout.h"
+
 namespace quorvel {
 
 class FocusRing {
   public:
-    // The ring's width in pixels, drawn just outside the control.
+    // The ring's width in pixels at 96 DPI, drawn just outside the control; it scales with the
+    // window's DPI.
     static constexpr int kWidth = 2;
 
     FocusRing() = default;
@@ -17,6 +20,8 @@ class FocusRing {
 
     // The ring follows the focus to this control from now on.
     void watch(HWND control);
+    // The ring's width for the DPI; a shown ring moves to where its control now stands.
+    void setDpi(int dpi);
 
   private:
     static LRESULT CALLBACK controlProcedure(HWND control, UINT message, WPARAM wParam,
@@ -25,6 +30,8 @@ class FocusRing {
     void hide();
 
     HWND ring_ = nullptr;
+    HWND control_ = nullptr;  // the control that the ring was last drawn around
+    int width_ = kWidth;
 };
 
 }  // namespace quorvel

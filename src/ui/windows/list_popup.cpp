@@ -1,11 +1,30 @@
-// The list's popup menu on Win32: opened by a right-button press, which first selects the row
-// under the pointer, or from the keyboard at the selected row; and the come-to-front request of a
-// second start.
+// The list on Win32: its popup menu, opened by a right-button press, which first selects the row
+// under the pointer, or from the keyboard at the selected row; its requests for texts and for the
+// row that typed letters name; and the come-to-front request of a second start.
 #include "ui/windows/main_window.h"
 
 #include <commctrl.h>
 
+#include "ui/windows/list_find.h"
+
 namespace quorvel {
+
+LRESULT MainWindow::handleListNotification(const NMHDR& header) {
+    switch (header.code) {
+        case LVN_GETDISPINFOW:
+            rows_->answerDisplayRequest(
+                *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
+            return 0;
+        case LVN_ODFINDITEMW:
+            // Without an answer a virtual list finds nothing: the user's typing would not move
+            // the selection.
+            return findRequestedRow(*rows_, reinterpret_cast<const NMLVFINDITEMW&>(header));
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, WM_NOTIFY, static_cast<WPARAM>(header.idFrom),
+                          reinterpret_cast<LPARAM>(&header));
+}
 
 void MainWindow::openPopupMenu(POINT at) {
     const HMENU menu = CreatePopupMenu();
@@ -19,7 +38,8 @@ void MainWindow::openPopupMenu(POINT at) {
     SetForegroundWindow(window_);
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                       at.x + kPopupOffset, at.y + kPopupOffset, 0, window_, nullptr));
+                       at.x + scaledToDpi(kPopupOffset, dpi_),
+                       at.y + scaledToDpi(kPopupOffset, dpi_), 0, window_, nullptr));
     DestroyMenu(menu);
     if (chosen >= kFirstPopupItemId && chosen - kFirstPopupItemId < kPopupItems.size()) {
         runPopupItem(kPopupItems[chosen - kFirstPopupItemId].item);

@@ -9,6 +9,7 @@
 
 #include "platform/windows/wide_text.h"
 #include "ui/windows/account_file_claim.h"
+#include "ui/windows/dpi_scaling.h"
 #include "ui/windows/resource_ids.h"
 
 namespace quorvel {
@@ -61,6 +62,9 @@ MainWindow::~MainWindow() {
         DestroyWindow(window_);
     }
     detachList();
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
 }
 
 bool MainWindow::create() {
@@ -70,17 +74,22 @@ bool MainWindow::create() {
     if (!registerWindowClass(instance, windowProcedure)) {
         return false;
     }
-    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const int left = centredLeft(GetSystemMetrics(SM_CXSCREEN));
-    const int top = centredTop(GetSystemMetrics(SM_CYSCREEN));
+    // Created where it stands at 100 %; its DPI is known only once it exists, on its monitor.
+    const RECT first = centredWindowRect(kLayoutDpi);
     // WM_NCCREATE sets window_.
-    CreateWindowExA(0, kMainWindowClass, kWindowCaption, kWindowStyle, left, top, kWindowOuterWidth,
-                    kWindowOuterHeight, nullptr, nullptr, instance, this);
+    CreateWindowExA(0, kMainWindowClass, kWindowCaption, kWindowStyle, first.left, first.top,
+                    first.right - first.left, first.bottom - first.top, nullptr, nullptr, instance,
+                    this);
     if (window_ == nullptr) {
         return false;
     }
-    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    if (!createControls()) {
+    dpi_ = windowDpi(window_);
+    font_ = createControlFont(dpi_);
+    focusRing_.setDpi(dpi_);
+    const RECT placed = centredWindowRect(dpi_);
+    SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (font_ == nullptr || !createControls()) {
         DestroyWindow(window_);
         return false;
     }
@@ -91,7 +100,7 @@ bool MainWindow::createControls() {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlDefinition& definition = kControls[i];
         const HWND parent = definition.inGroup ? control(ControlId::EntryGroup) : window_;
-        const HWND created = createControl(definition, parent, font_);
+        const HWND created = createControl(definition, parent, font_, dpi_);
         controls_[i] = created;
         if (created == nullptr) {
             return false;
@@ -232,9 +241,6 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CTLCOLORSTATIC:
             return colourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-        case WM_SETFONT:
-            font_ = reinterpret_cast<HFONT>(wParam);
-            return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
         case WM_ACTIVATE:
@@ -262,15 +268,15 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NOTIFYFORMAT:
             return NFR_UNICODE;  // the list asks for the texts it shows in UTF-16
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (header->hwndFrom == control(ControlId::AccountList) &&
-                header->code == LVN_GETDISPINFOW && rows_ != nullptr) {
-                rows_->answerDisplayRequest(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
-                return 0;
+        case WM_NOTIFY:
+            if (reinterpret_cast<NMHDR*>(lParam)->hwndFrom == control(ControlId::AccountList) &&
+                rows_ != nullptr) {
+                return handleListNotification(*reinterpret_cast<NMHDR*>(lParam));
             }
             break;
-        }
+        case kGetDpiScaledSizeMessage:
+        case kDpiChangedMessage:
+            return handleDpiMessage(message, wParam, lParam);
         case WM_CONTEXTMENU:
             // From the keyboard (-1) on the list; a press of the right button opened it already.
             if (reinterpret_cast<HWND>(wParam) == control(ControlId::AccountList) && lParam == -1) {

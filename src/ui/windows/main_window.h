@@ -42,6 +42,8 @@ class MainWindow final : public MainWindowCore {
     HWND control(ControlId id) const;
     // The rows of the list, once the window is created.
     ListViewAccountList& rows() { return *rows_; }
+    // The DPI that the window and its controls are laid out for.
+    int dpi() const { return dpi_; }
 
     // From now on, the window's destruction posts the loop's quit request.
     void quitWhenDestroyed() { quitWhenDestroyed_ = true; }
@@ -61,6 +63,14 @@ class MainWindow final : public MainWindowCore {
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool createControls();
     LRESULT colourStatic(HDC dc, HWND control);
+    // The list's requests for the texts it shows and for the row that typed letters name.
+    LRESULT handleListNotification(const NMHDR& header);
+    // WM_GETDPISCALEDSIZE and WM_DPICHANGED: the window moves to a monitor of another DPI, or
+    // that monitor's scale changes.
+    LRESULT handleDpiMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Lays the controls out again for the DPI, in a font made for it; the window's own rectangle
+    // is the caller's.
+    void applyDpi(int dpi);
     // The popup menu at the point of the screen, below right of it.
     void openPopupMenu(POINT at);
     // A right-button press on the list at the point of its client area: the row there is
@@ -75,7 +85,8 @@ class MainWindow final : public MainWindowCore {
 
     HWND window_ = nullptr;
     std::array<HWND, kControls.size()> controls_{};
-    HFONT font_ = nullptr;
+    HFONT font_ = nullptr;  // made for dpi_, owned
+    int dpi_ = kLayoutDpi;
     FocusRing focusRing_;
     HWND focusWhenDeactivated_ = nullptr;
     bool quitWhenDestroyed_ = false;

@@ -5,4 +5,9 @@
 
 #define QUORVEL_ICON_ID 1
 
+// The manifest that Windows reads when it starts the program: resource type RT_MANIFEST, id
+// CREATEPROCESS_MANIFEST_RESOURCE_ID.
+#define QUORVEL_MANIFEST_TYPE 24
+#define QUORVEL_MANIFEST_ID 1
+
 #endif

@@ -36,8 +36,8 @@ TEST_P(MainWindowControlTest, HasItsNameParentRectClassStyleTextAndFont) {
     // Every control is visible and enabled for the whole run.
     EXPECT_TRUE(style & WS_VISIBLE);
     EXPECT_FALSE(style & WS_DISABLED);
-    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(widget, WM_GETFONT, 0, 0)),
-              GetStockObject(DEFAULT_GUI_FONT));
+    // The window's own font, made for its DPI (main_window_dpi_test.cpp).
+    EXPECT_EQ(SendMessageA(widget, WM_GETFONT, 0, 0), SendMessageA(main_, WM_GETFONT, 0, 0));
     switch (expected.kind) {
         case Kind::ReportList: {
             EXPECT_EQ(className(widget), WC_LISTVIEWA);

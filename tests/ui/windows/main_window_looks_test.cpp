@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/windows/dpi_layout_checks.h"
 #include "ui/windows/main_window_fixture.h"
 
 namespace quorvel::test {
@@ -99,12 +100,10 @@ TEST_F(MainWindowTest, IconHasTheLargeAndTheSmallSize) {
     EXPECT_NE(large.cx, small.cx);
 }
 
-TEST_F(MainWindowTest, WindowAndEveryControlUseTheDefaultGuiFont) {
-    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(main_, WM_GETFONT, 0, 0)),
-              GetStockObject(DEFAULT_GUI_FONT));
-    const HWND header = reinterpret_cast<HWND>(SendMessageA(list(), LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(header, WM_GETFONT, 0, 0)),
-              GetStockObject(DEFAULT_GUI_FONT));
+// As Windows 10 and 11 programs do: the system's message font (Segoe UI, or Microsoft YaHei UI on
+// Chinese Windows), made for the window's DPI.
+TEST_F(MainWindowTest, WindowAndEveryControlUseTheMessageFontMadeForTheWindowsDpi) {
+    expectFontForDpi(main_, window_->dpi());
 }
 
 // The colours as each control asks its parent for them.
