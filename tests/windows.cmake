@@ -48,6 +48,7 @@ add_executable(windows_tests
     ui/windows/main_window_dpi_test.cpp
     ui/windows/main_window_find_test.cpp
     ui/windows/manifest_test.cpp
+    ui/windows/account_file_claim_test.cpp
     ui/windows/win32_window_system_test.cpp
     ui/windows/message_boxes_test.cpp
     ui/windows/windows_tests.rc

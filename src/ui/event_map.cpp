@@ -36,7 +36,9 @@ void tellAboutTheFile(MainWindowControls& window, bool saveable) {
 void onMainWindowCreated(MainWindowControls& window) {
     const Text file = window.accountFile();
     if (!file.empty()) {
+        window.loadStarts();
         window.accountFileState = loadAccountFile(*window.accountList(), window.accountSource());
+        window.loadEnds();
     }
     if (window.accountSource() != file) {
         // The source stays as it is, so it needs no backup: the save writes GBK elsewhere.

@@ -25,6 +25,10 @@ class MainWindowControls {
     virtual Text accountSource() { return accountFile(); }
     // The provider the updates and the address lookup go to.
     virtual const DdnsEndpoints& endpoints() = 0;
+    // Around the load of the account file, which adds the rows one at a time: a list that is slow
+    // to grow row by row may wait until the end to show them all.
+    virtual void loadStarts() {}
+    virtual void loadEnds() {}
 
     // Set by the start-up: false when the account file exists but was not read completely, or
     // when no save of it could succeed. Such a file holds accounts that the list lacks, or cannot

@@ -31,8 +31,17 @@ class FakeWindow final : public MainWindowControls {
     Text accountFile() override { return file_; }
     Text accountSource() override { return source.empty() ? file_ : source; }
     const DdnsEndpoints& endpoints() override { return endpoints_; }
+    void loadStarts() override { loadSteps.push_back(list->rowCount()); }
+    void loadEnds() override {
+        loadSteps.push_back(list->rowCount());
+        if (onLoadEnds) {
+            onLoadEnds();
+        }
+    }
 
     std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
+    std::vector<int> loadSteps;  // the rows in the list at each end of the load
+    std::function<void()> onLoadEnds;
     std::map<EntryBox, Text> entries;
     Text source;  // empty: the account file
 
@@ -127,6 +136,18 @@ TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConv
             makeWritable(file);
         }
     }
+}
+
+// A list that shows its rows only once the load has ended must have shown them before any box of
+// the start-up, which the user reads with the window behind it.
+TEST_F(EventMapTest, TheLoadIsMarkedAroundItsRowsAndEndsBeforeAnyBox) {
+    test::writeFileBytes(file, "a|1|a.example.net|\r\nb|2|b.example.net|\r\n");
+    std::size_t boxesWhenLoaded = 0;
+    window.onLoadEnds = [&] { boxesWhenLoaded = recorder.boxes.size(); };
+    onMainWindowCreated(window);
+    EXPECT_EQ(window.loadSteps, (std::vector<int>{0, 2}));
+    EXPECT_EQ(boxesWhenLoaded, 0u);
+    EXPECT_FALSE(recorder.boxes.empty()) << "the offline lookup shows a box after the load";
 }
 
 TEST_F(EventMapTest, AFailedSaveAtTheCloseAsksToRetryOrToCloseWithoutSaving) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/windows/wide_text.h"
 #include "ui/windows/main_window.h"
 
 namespace quorvel {
@@ -18,10 +19,23 @@ constexpr char kKeyProperty[] = "Quorvel.AccountFile";
 constexpr DWORD kWindowSearchMs = 5000;
 constexpr DWORD kSearchStepMs = 50;
 
+// Wide, so that two folders whose names differ only in characters outside the ANSI code page
+// are two files.
 Text fullPathOf(const Text& path) {
-    char full[MAX_PATH * 4] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? Text(full, length) : path;
+    const std::wstring wide = wideFromText(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return textFromWide(full);
+        }
+        full.resize(length);  // the size it needs, its terminating zero included
+    }
 }
 
 struct Search {

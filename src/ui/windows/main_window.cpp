@@ -135,6 +135,18 @@ void MainWindow::showAsForeground() {
     SetFocus(control(ControlId::UserNameBox));
 }
 
+void MainWindow::loadStarts() {
+    if (rows_ != nullptr) {
+        rows_->pauseDrawing();
+    }
+}
+
+void MainWindow::loadEnds() {
+    if (rows_ != nullptr) {
+        rows_->resumeDrawing();
+    }
+}
+
 Text MainWindow::entryText(EntryBox box) {
     const HWND edit = control(controlOf(box));
     // Read wide: a character that GBK lacks reaches the core as its GB18030 sequence, not as "?".

@@ -40,8 +40,6 @@ class MainWindow final : public MainWindowCore {
     bool exists() const;
     HWND handle() const { return window_; }
     HWND control(ControlId id) const;
-    // The rows of the list, once the window is created.
-    ListViewAccountList& rows() { return *rows_; }
     // The DPI that the window and its controls are laid out for.
     int dpi() const { return dpi_; }
 
@@ -54,6 +52,9 @@ class MainWindow final : public MainWindowCore {
     bool handleBeforeDispatch(const MSG& message);
 
     Text entryText(EntryBox box) override;
+    // The list view draws nothing and learns the number of rows a few times only during a load.
+    void loadStarts() override;
+    void loadEnds() override;
 
   private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,

@@ -22,10 +22,7 @@ bool Win32WindowSystem::createMainWindow() {
         return false;
     }
     markWindowOfAccountFile(window_->handle(), window_->accountFile());
-    // The load adds the rows one at a time: the list shows them once, all together.
-    window_->rows().pauseDrawing();
     window_->runCreatedEvent();
-    window_->rows().resumeDrawing();
     // A session that ended meanwhile has closed the window: it is not shown.
     if (window_->exists()) {
         window_->showAsForeground();

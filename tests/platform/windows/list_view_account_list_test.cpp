@@ -230,13 +230,13 @@ TEST_P(PausedLoadTest, EveryRowIsShownOnceDrawingResumes) {
         rows.push_back(
             {"用户" + n, "密码" + n, n + ".example.org", i % 2 ? "10.0.0." + n : "", ""});
     }
-    window.rows().pauseDrawing();
+    window.loadStarts();
     test::fillList(*window.accountList(), rows);
     for (const int row : load.rowsDeleted) {
         window.accountList()->deleteRow(row);
         rows.erase(rows.begin() + row);
     }
-    window.rows().resumeDrawing();
+    window.loadEnds();
     EXPECT_EQ(test::listRows(view), rows);
     EXPECT_EQ(window.accountList()->rowCount(), static_cast<int>(rows.size()));
     EXPECT_EQ(test::listSelectedRow(view), -1);
