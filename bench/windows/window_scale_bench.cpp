@@ -11,6 +11,7 @@
 
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "support/windows/internet_through_proxy.h"
 #include "support/windows/process_start.h"
 #include "ui/windows/main_window.h"
 
@@ -103,18 +104,6 @@ HWND shownMainWindow(DWORD processId) {
     return search.found;
 }
 
-std::string environmentWithProxy(const std::string& proxy) {
-    std::string environment;
-    for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
-         entry += std::strlen(entry) + 1) {
-        const std::string variable = entry;
-        if (!variable.starts_with("http_proxy=") && !variable.starts_with("no_proxy=")) {
-            environment += variable + '\0';
-        }
-    }
-    return environment + "http_proxy=http://" + proxy + '\0' + '\0';
-}
-
 struct Timing {
     double shown = 0;   // from the start to a visible window whose thread answers
     double closed = 0;  // from the close to the end of the process
@@ -132,12 +121,8 @@ bool measureOnce(int accounts, const std::string& content, Timing& timing) {
         return false;
     }
     LoopbackHttpServer internet;  // answers the start's probe at once
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? quorvel::test::httpReply(200, "203.0.113.9")
-                   : quorvel::test::httpReply(200, "<html>home page</html>");
-    });
-    std::string environment = environmentWithProxy(internet.hostPort());
+    quorvel::test::actAsTheInternet(internet);
+    std::string environment = quorvel::test::environmentWithProxy(internet.hostPort());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -3,20 +3,13 @@
 // read at the start, and saves that fail at the close, asked about or reported on standard error.
 #include "accounts/account_file.h"
 #include "app/windows/process_harness.h"
+#include "support/windows/internet_through_proxy.h"
 #include "ui/account_file_messages.h"
 
 namespace quorvel::test {
 namespace {
 
 // The probe page and the IP echo; no update is sent in these tests.
-void actAsTheInternet(LoopbackHttpServer& internet) {
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? httpReply(200, "203.0.113.9")
-                   : httpReply(200, "<html>home page</html>");
-    });
-}
-
 // The accounts of the editor's file in GBK, as the close writes them.
 const std::string kAccounts =
     "张三丰|密码|x.3322.org|\r\nli|pw|y.3322.org|1.2.3.4\r\n王五|pw2|z.3322.org|\r\n";

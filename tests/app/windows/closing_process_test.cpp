@@ -9,18 +9,11 @@
 #include "app/program.h"
 #include "app/windows/host_folder.h"
 #include "platform/message_box.h"
+#include "support/windows/internet_through_proxy.h"
 #include "ui/account_file_messages.h"
 
 namespace quorvel::test {
 namespace {
-
-void actAsTheInternet(LoopbackHttpServer& internet) {
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? httpReply(200, "203.0.113.9")
-                   : httpReply(200, "<html>home page</html>");
-    });
-}
 
 // What keeps the save from succeeding while it lasts.
 class SaveBlocker {

@@ -5,17 +5,10 @@
 #include "app/windows/headless_run_fixture.h"
 #include "app/windows/settings_folder.h"
 #include "platform/message_box.h"
+#include "support/windows/internet_through_proxy.h"
 
 namespace quorvel::test {
 namespace {
-
-void actAsTheInternet(LoopbackHttpServer& internet) {
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? httpReply(200, "203.0.113.9")
-                   : httpReply(200, "<html>home page</html>");
-    });
-}
 
 const std::string kFile = "user|pass|home.example.net|\r\n";
 const std::string kAdded = "neu|pw|new.example.net|\r\n";

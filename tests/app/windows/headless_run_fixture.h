@@ -237,9 +237,9 @@ class HeadlessRun : public ::testing::Test {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         startup.hStdError = err;
-        if (!startWide(installation_.program(), "\"" + installation_.program() + "\" " + arguments,
-                       true, CREATE_SUSPENDED, environment.data(), startup, process,
-                       whyNotStarted)) {
+        if (!startProcess(installation_.program(),
+                          "\"" + installation_.program() + "\" " + arguments, true,
+                          CREATE_SUSPENDED, environment.data(), startup, process, whyNotStarted)) {
             return false;
         }
         processId_ = process.dwProcessId;

@@ -24,6 +24,7 @@
 #include "support/loopback_http_server.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
+#include "support/windows/internet_through_proxy.h"
 #include "support/windows/process_start.h"
 #include "ui/window_layout.h"
 #include "ui/windows/main_window.h"
@@ -104,23 +105,6 @@ class Installation {
     std::string folder_;
 };
 
-// This process's environment block with the HTTP proxy set to the host and port.
-// Wine: WinINet takes the system's proxy from the environment's http_proxy; Windows itself keeps
-// it in the Internet settings.
-inline std::string environmentWithProxy(const std::string& proxy) {
-    std::string environment;
-    for (const char* entry = ::GetEnvironmentStringsA(); *entry != '\0';
-         entry += std::strlen(entry) + 1) {
-        const std::string variable = entry;
-        if (!variable.starts_with("http_proxy=") && !variable.starts_with("no_proxy=")) {
-            environment += variable + '\0';
-        }
-    }
-    environment += "http_proxy=http://" + proxy + '\0';
-    environment += '\0';
-    return environment;
-}
-
 // The started program, killed at the end of the test if it is still running.
 class Program {
   public:
@@ -145,8 +129,8 @@ class Program {
         }
         const std::string line =
             "\"" + installation.program() + "\"" + (arguments.empty() ? "" : " " + arguments);
-        started_ = startWide(installation.program(), line, !errorFile.empty(), 0,
-                             environment.data(), startup, process_, whyNotStarted_);
+        started_ = startProcess(installation.program(), line, !errorFile.empty(), 0,
+                                environment.data(), startup, process_, whyNotStarted_);
         if (error != INVALID_HANDLE_VALUE) {
             ::CloseHandle(error);  // the program holds its own copy
         }

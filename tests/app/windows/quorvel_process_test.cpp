@@ -3,6 +3,7 @@
 // closed; then its file's bytes and its exit code are checked. A loopback provider, named to the
 // program as its proxy, stands for the Internet.
 #include "app/windows/process_harness.h"
+#include "support/windows/internet_through_proxy.h"
 
 namespace quorvel::test {
 namespace {
@@ -11,8 +12,8 @@ namespace {
 // updates (whose answer the test chooses).
 void actAsTheInternet(LoopbackHttpServer& proxy, const Reply& updateReply) {
     proxy.answer([updateReply](const std::string& request) {
-        if (request.starts_with("GET http://ip.3322.net:80/ ")) {
-            return httpReply(200, "203.0.113.9");
+        if (request.starts_with(kLookupRequestStart)) {
+            return httpReply(200, kLookedUpAddress);
         }
         if (request.find("/dyndns/update") != std::string::npos) {
             return updateReply;
@@ -86,7 +87,7 @@ TEST(QuorvelProcess, AnUpdateRunWritesEachRowsVerdict) {
     LoopbackHttpServer internet;
     internet.answer([](const std::string& request) {
         if (request.find("/dyndns/update") == std::string::npos) {
-            return httpReply(200, "203.0.113.9");
+            return httpReply(200, kLookedUpAddress);
         }
         return httpReply(200, request.find("hostname=a.example.net") != std::string::npos
                                   ? "good 203.0.113.9"

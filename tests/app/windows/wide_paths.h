@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/windows/wide_text.h"
-#include "support/windows/process_start.h"
 
 namespace quorvel::test {
 
@@ -36,36 +35,6 @@ inline void writePath(const std::string& path, const std::string& bytes) {
     DWORD written = 0;
     ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     ::CloseHandle(file);
-}
-
-// CreateProcessW for a program and command line in GB18030, tried as often as startProcess tries;
-// the environment block stays in the ANSI code page.
-inline bool startWide(const std::string& program, const std::string& commandLine,
-                      bool inheritHandles, DWORD flags, void* environment,
-                      const STARTUPINFOA& ansiStartup, PROCESS_INFORMATION& process,
-                      std::string& why) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = ansiStartup.dwFlags;
-    startup.wShowWindow = ansiStartup.wShowWindow;
-    startup.hStdInput = ansiStartup.hStdInput;
-    startup.hStdOutput = ansiStartup.hStdOutput;
-    startup.hStdError = ansiStartup.hStdError;
-    const std::wstring wideProgram = wideFromText(program);
-    DWORD error = 0;
-    for (int attempt = 0; attempt < kProcessStartAttempts; ++attempt) {
-        std::wstring line = wideFromText(commandLine);  // CreateProcessW may write into it
-        if (::CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr,
-                             inheritHandles ? TRUE : FALSE, flags, environment, nullptr, &startup,
-                             &process)) {
-            return true;
-        }
-        error = ::GetLastError();
-        ::Sleep(100);
-    }
-    why = "CreateProcessW failed " + std::to_string(kProcessStartAttempts) +
-          " times, the last with error " + std::to_string(error);
-    return false;
 }
 
 }  // namespace quorvel::test

@@ -6,18 +6,11 @@
 #include "app/windows/process_harness.h"
 #include "platform/message_box.h"
 #include "platform/windows/wide_text.h"
+#include "support/windows/internet_through_proxy.h"
 #include "ui/account_file_messages.h"
 
 namespace quorvel::test {
 namespace {
-
-void actAsTheInternet(LoopbackHttpServer& internet) {
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? httpReply(200, "203.0.113.9")
-                   : httpReply(200, "<html>home page</html>");
-    });
-}
 
 const std::string kThreeRows = "a|1|a.example.net|\r\nb|2|b.example.net|\r\nc|3|c.example.net|\r\n";
 
@@ -195,8 +188,8 @@ TEST(WindowProcess, AProbePeerThatTricklesHeadersForEverDoesNotHoldTheWindowBack
     trickle.endless = "X-Trickle: 1\r\n";
     trickle.pause = std::chrono::milliseconds(1000);
     internet.answer([trickle](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ") ? httpReply(200, "203.0.113.9")
-                                                                  : trickle;
+        return request.starts_with(kLookupRequestStart) ? httpReply(200, kLookedUpAddress)
+                                                        : trickle;
     });
     Program program(installation, internet.hostPort());
     // The probe gave up while the peer goes on: the start goes on as for no Internet.

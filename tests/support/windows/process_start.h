@@ -1,10 +1,12 @@
-// Starting a program from a Windows test: CreateProcessA, tried again when a start fails outright,
+// Starting a program from a Windows test: CreateProcessW, tried again when a start fails outright,
 // with the reason kept for the test's message.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "platform/windows/wide_text.h"
 
 namespace quorvel::test {
 
@@ -13,15 +15,25 @@ namespace quorvel::test {
 // starts it; only a start that fails every time counts as the test's failure.
 inline constexpr int kProcessStartAttempts = 3;
 
-// CreateProcessA with the same arguments on each try. On failure `why` says what went wrong.
-inline bool startProcess(const std::string& program, std::string commandLine, bool inheritHandles,
-                         DWORD flags, void* environment, STARTUPINFOA& startup,
-                         PROCESS_INFORMATION& process, std::string& why) {
+// CreateProcessW for a program and command line in GB18030, so that any folder name reaches the
+// system, with the same arguments on each try; the environment block stays in the ANSI code page.
+// On failure `why` says what went wrong.
+inline bool startProcess(const std::string& program, const std::string& commandLine,
+                         bool inheritHandles, DWORD flags, void* environment,
+                         const STARTUPINFOA& ansiStartup, PROCESS_INFORMATION& process,
+                         std::string& why) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = ansiStartup.dwFlags;
+    startup.wShowWindow = ansiStartup.wShowWindow;
+    startup.hStdInput = ansiStartup.hStdInput;
+    startup.hStdOutput = ansiStartup.hStdOutput;
+    startup.hStdError = ansiStartup.hStdError;
+    const std::wstring wideProgram = wideFromText(program);
     DWORD error = 0;
     for (int attempt = 0; attempt < kProcessStartAttempts; ++attempt) {
-        // CreateProcessA may write into the command line, so each try gets a fresh copy.
-        std::string line = commandLine;
-        if (::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr,
+        std::wstring line = wideFromText(commandLine);  // CreateProcessW may write into it
+        if (::CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr,
                              inheritHandles ? TRUE : FALSE, flags, environment, nullptr, &startup,
                              &process)) {
             return true;
@@ -29,7 +41,7 @@ inline bool startProcess(const std::string& program, std::string commandLine, bo
         error = ::GetLastError();
         ::Sleep(100);
     }
-    why = "CreateProcessA failed " + std::to_string(kProcessStartAttempts) +
+    why = "CreateProcessW failed " + std::to_string(kProcessStartAttempts) +
           " times, the last with error " + std::to_string(error);
     return false;
 }

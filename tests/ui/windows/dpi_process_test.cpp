@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/windows/process_harness.h"
+#include "support/windows/internet_through_proxy.h"
 #include "ui/windows/dpi_layout_checks.h"
 #include "ui/windows/dpi_scaling.h"
 #include "ui/windows/main_window_fixture.h"
@@ -148,11 +149,7 @@ TEST_P(SystemDpiTest, TheProgramsWindowIsLaidOutForIt) {
     Installation installation;
     writeFileBytes(installation.accountFile(), "user|secret|home.example.net|\r\n");
     LoopbackHttpServer internet;
-    internet.answer([](const std::string& request) {
-        return request.starts_with("GET http://ip.3322.net:80/ ")
-                   ? httpReply(200, "203.0.113.9")
-                   : httpReply(200, "<html>home page</html>");
-    });
+    actAsTheInternet(internet);
 
     LogPixelsSetting setting(static_cast<DWORD>(dpi));
     ASSERT_TRUE(setting.set());
