@@ -203,5 +203,33 @@ TEST(WindowProcess, AProbePeerThatTricklesHeadersForEverDoesNotHoldTheWindowBack
     EXPECT_EQ(program.exitCode(), 0u);
 }
 
+// A user who keeps a hundred thousand accounts sees every one of them, and the close saves them
+// back byte for byte.
+TEST(WindowProcess, AHundredThousandAccountsAreShownAndSavedBackWhole) {
+    constexpr int kAccounts = 100000;
+    std::string content;
+    for (int i = 0; i < kAccounts; ++i) {
+        const std::string n = std::to_string(i);
+        content += "user" + n + "|密码" + n + "|host" + n + ".example.net|" +
+                   (i % 2 ? "192.0.2.7" : "") + "\r\n";
+    }
+    Installation installation;
+    writeFileBytes(installation.accountFile(), content);
+    LoopbackHttpServer internet;
+    actAsTheInternet(internet);
+    Program program(installation, internet.hostPort());
+    ASSERT_TRUE(program.started()) << program.whyNotStarted();
+    const HWND main = program.shownMainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND list = findControl(main, "超级列表框1");
+    EXPECT_EQ(rowCount(list), kAccounts);
+    EXPECT_EQ(program.cell(list, 0, 0), "user0");
+    EXPECT_EQ(program.cell(list, kAccounts - 1, 1), "密码99999");
+    EXPECT_EQ(program.cell(list, kAccounts - 1, 3), "192.0.2.7");
+    pressEsc(findControl(main, "编辑框_密码"));
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFileBytes(installation.accountFile()), content);
+}
+
 }  // namespace
 }  // namespace quorvel::test
