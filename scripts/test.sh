@@ -4,7 +4,8 @@
 # its install into a home folder, AddressSanitizer with UBSan, ThreadSanitizer on the tests labelled
 # "threads", a plain release build as a packager makes it, the fuzz targets for a bounded time
 # each, and the Windows build, cross-compiled with mingw-w64 and tested under Wine.
-# It stops at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
+# The builds are made in a lane of their own while this one tests those that are ready. It stops
+# at the first failure and says where. QUORVEL_FUZZ_SECONDS sets each fuzz target's time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -21,16 +22,6 @@ fail() {
     end_stage
     echo "test.sh: FAILED: $*" >&2
     exit 1
-}
-
-# Configures one build quietly; its log is shown only when it fails.
-configure() {
-    local name=$1
-    shift
-    cmake "$@" >"$logs/configure-$name.log" 2>&1 || {
-        cat "$logs/configure-$name.log"
-        fail "cmake $*: configure"
-    }
 }
 
 # Each stage says when it starts and, at its end, how long it took; stage_times keeps the list for
@@ -79,6 +70,7 @@ summaries=()
 # Runs one fuzz target for a bounded time from a copy of its seed corpus, so that nothing is written
 # into the repository. A crash, a sanitizer's report, a broken property, an input that takes over
 # 10 s or a run over 2 GB fails the stage; the input that did it is kept in build/fuzz/findings/.
+# It runs beside another target, so it reports by its exit code and leaves its summary in a file.
 fuzz_seconds=${QUORVEL_FUZZ_SECONDS:-45}
 run_fuzz_target() {
     local target=$1
@@ -90,12 +82,15 @@ run_fuzz_target() {
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/findings/$target-" \
         "$scratch/corpus" >"$log" 2>&1; then
         tail -60 "$log"
-        fail "fuzz target $target found a fault; its input is in build/fuzz/findings/"
+        return 1
     fi
     local executions
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    [[ -n "$executions" && "$executions" -gt 0 ]] || fail "fuzz target $target ran no input"
-    summaries+=("fuzz: $target: $executions inputs in $fuzz_seconds s")
+    if [[ -z "$executions" || "$executions" -eq 0 ]]; then
+        echo "fuzz target $target ran no input"
+        return 1
+    fi
+    echo "$target: $executions inputs in $fuzz_seconds s" >"$fuzz_scratch/$target.summary"
     echo "$target: $executions inputs in $fuzz_seconds s, no fault"
 }
 
@@ -112,49 +107,80 @@ stage "portable core's includes"
 bash scripts/check-core-headers.sh ||
     fail "the portable core includes a toolkit's or platform's header (listed above)"
 
-for preset in default asan tsan; do
-    stage "$preset: configure and build"
-    configure "$preset" --preset "$preset"
-    cmake --build --preset "$preset" -j2 || fail "cmake --build --preset $preset: build"
-    stage "$preset: tests"
-    run_ctest "$preset" -j2
-    if [[ $preset == default ]]; then
-        # The Debian packages of the release build, installed and run as a user's system runs them.
-        stage "package: make, check, install, run and remove the Debian packages"
-        bash scripts/package-check.sh build/default || fail "the Debian packages (see above)"
-        summaries+=("package: both Debian packages pass lintian, install and pass their checks")
-        stage "install: cmake --install into a home folder's .local"
-        bash scripts/install-check.sh build/default || fail "cmake --install --prefix (see above)"
-        summaries+=("install: cmake --install --prefix ~/.local installs units the user finds")
-    fi
-done
+# The builds, one after the other on both cores, in a lane of their own (scripts/build-presets.sh),
+# while this lane tests each build as soon as it is ready: most tests wait on processes, displays
+# and sockets more than they compute, so the two lanes share the cores well. The order puts the
+# longest test stages (the Windows build's, run one at a time) early.
+builds=$logs/builds
+mkdir -p "$builds"
+setsid bash scripts/build-presets.sh "$builds" default windows asan tsan fuzz release &
+builder=$!
+trap 'kill -- -"$builder" 2>/dev/null; rm -rf "$logs" "$fuzz_scratch"' EXIT
 
-# A packager's build: the plain Release configuration, where warnings are not errors. It must
-# build whatever a new compiler warns about.
-stage "plain release build"
-configure release -S . -B build/release -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j2 || fail "cmake --build build/release: the plain release build"
+# Waits until the build lane has made NAME; stops the run when it could not.
+wait_for_build() {
+    local name=$1
+    stage "$name: build (in the build lane)"
+    while [[ ! -e "$builds/$name.built" ]]; do
+        if [[ -e "$builds/$name.failed" ]]; then
+            cat "$builds/$name.failed"
+            fail "the $name build (its whole log: $builds/$name.log)"
+        fi
+        if ! kill -0 "$builder" 2>/dev/null && [[ ! -e "$builds/$name.built" ]] &&
+            [[ ! -e "$builds/$name.failed" ]]; then
+            fail "the build lane ended before the $name build was made"
+        fi
+        sleep 2
+    done
+    echo "built in $(cat "$builds/$name.built") s"
+    summaries+=("build: $name in $(cat "$builds/$name.built") s")
+}
 
-# The parsers under coverage-guided fuzzing, each for a bounded time.
-stage "fuzz: configure and build"
-configure fuzz --preset fuzz
-cmake --build --preset fuzz -j2 || fail "cmake --build --preset fuzz: build"
-stage "fuzz: each target for $fuzz_seconds s"
-for target in url_fuzz account_file_fuzz verdict_fuzz state_file_fuzz; do
-    run_fuzz_target "$target"
-done
+wait_for_build default
+stage "default: tests"
+run_ctest default -j2
+# The Debian packages of the release build, installed and run as a user's system runs them.
+stage "package: make, check, install, run and remove the Debian packages"
+bash scripts/package-check.sh build/default || fail "the Debian packages (see above)"
+summaries+=("package: both Debian packages pass lintian, install and pass their checks")
+stage "install: cmake --install into a home folder's .local"
+bash scripts/install-check.sh build/default || fail "cmake --install --prefix (see above)"
+summaries+=("install: cmake --install --prefix ~/.local installs units the user finds")
 
 # The Windows build, cross-compiled, and its tests under Wine on a display of their own.
-stage "windows: configure and build"
-configure windows --preset windows
-cmake --build --preset windows -j2 || fail "cmake --build --preset windows: build"
+wait_for_build windows
 stage "windows: tests under Wine"
-windows_started=$SECONDS
 runner=(bash scripts/wine-session.sh)
 # One at a time: the tests share one display, its cursor and its foreground window.
 run_ctest windows
 runner=()
-echo "the Windows build's tests took $((SECONDS - windows_started)) s"
+
+for preset in asan tsan; do
+    wait_for_build "$preset"
+    stage "$preset: tests"
+    run_ctest "$preset" -j2
+done
+
+# The parsers under coverage-guided fuzzing, each for a bounded time, two at a time.
+wait_for_build fuzz
+stage "fuzz: each target for $fuzz_seconds s"
+fuzz_targets=(url_fuzz account_file_fuzz verdict_fuzz state_file_fuzz)
+for ((i = 0; i < ${#fuzz_targets[@]}; i += 2)); do
+    pair=("${fuzz_targets[@]:i:2}")
+    pids=()
+    for target in "${pair[@]}"; do
+        run_fuzz_target "$target" &
+        pids+=($!)
+    done
+    for j in "${!pids[@]}"; do
+        wait "${pids[j]}" || fail "fuzz target ${pair[j]} found a fault; its input is in build/fuzz/findings/"
+        summaries+=("fuzz: $(cat "$fuzz_scratch/${pair[j]}.summary")")
+    done
+done
+
+# A packager's build, the last of the lane.
+wait_for_build release
+wait "$builder" || fail "the build lane"
 
 end_stage
 echo
