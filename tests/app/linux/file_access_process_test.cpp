@@ -209,7 +209,7 @@ TEST_F(HeadlessFileTest, AStateFileLinkToAMissingFileFailsTheRunAndStays) {
 TEST_F(HeadlessFileTest, AStateFileLinkToAFileSavesTheFileAndStays) {
     const std::string target = installation_.dir().file("kept-state.txt");
     writeFileBytes(target, "quorvel-state 2\n");
-    ::chmod(target.c_str(), 0600);
+    ::chmod(target.c_str(), 0644);
     fs::create_symlink(target, stateFile());
     const auto status = run();
     EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << installation_.errors();

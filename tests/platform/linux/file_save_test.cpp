@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/file_system.h"
@@ -55,6 +56,10 @@ struct ModeCase {
     mode_t before;
     bool folderTakesNoCopy;  // the save then rewrites the file in place
 };
+
+void PrintTo(const ModeCase& modeCase, std::ostream* out) {
+    *out << std::oct << modeCase.before << (modeCase.folderTakesNoCopy ? " in place" : "");
+}
 
 std::string caseName(const testing::TestParamInfo<ModeCase>& info) {
     char octal[8];
@@ -115,6 +120,10 @@ struct LinkCase {
     std::function<std::string(const test::TempDir& dir)> makeTarget;
     WriteFailure expected;
 };
+
+void PrintTo(const LinkCase& linkCase, std::ostream* out) {
+    *out << linkCase.name;
+}
 
 class LinkTest : public testing::TestWithParam<LinkCase> {};
 
