@@ -2,6 +2,7 @@
 #include "app/headless_lines.h"
 
 #include "ddns/update_request.h"
+#include "platform/file_system.h"
 
 namespace quorvel {
 
@@ -73,6 +74,21 @@ Text skippedLine(const Text& domain, std::size_t laterAccount) {
 
 Text stateNotSavedLine(const Text& stateFile) {
     return "无法写入状态文件: " + stateFile + " (下次运行将重新发送所有帐号)";
+}
+
+Text exposedFilesLine(const Text& accountFile, const Text& stateFile) {
+    Text exposed;
+    for (const Text& file : {accountFile, stateFile}) {
+        if (othersMayAccess(file)) {
+            exposed += (exposed.empty() ? "" : " 和 ") + file;
+        }
+    }
+    if (exposed.empty()) {
+        return {};
+    }
+    // The run goes on: the files are the user's to fix, and a save makes them the owner's alone.
+    return "警告: 其他用户可以读取或修改 " + exposed +
+           " (帐号文件中有密码), 请执行 chmod 600 使其只有所有者可以读写";
 }
 
 }  // namespace quorvel

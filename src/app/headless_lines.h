@@ -25,5 +25,8 @@ Text plannedLine(const Text& domain, Plan plan, const AccountRecord& record, std
 Text skippedLine(const Text& domain, std::size_t laterAccount);
 // Said on the standard error when the state file could not be written.
 Text stateNotSavedLine(const Text& stateFile);
+// Said once on the standard error, before the accounts' lines, when users other than their owner
+// may read or write the account file or the state file; empty when neither is so.
+Text exposedFilesLine(const Text& accountFile, const Text& stateFile);
 
 }  // namespace quorvel

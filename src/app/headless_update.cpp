@@ -179,6 +179,10 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
         output.printError("无法读取帐号文件: " + settings.accountFile);
         return kExitFailure;
     }
+    if (const Text exposed = exposedFilesLine(settings.accountFile, settings.stateFile);
+        !exposed.empty()) {
+        output.printError(exposed);
+    }
     const std::int64_t now = settings.clock ? settings.clock() : systemSecondsNow();
     std::vector<PlannedAccount> accounts = accountsOf(file, readUpdateState(settings.stateFile));
     if (accounts.empty()) {

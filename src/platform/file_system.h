@@ -60,14 +60,17 @@ enum class WriteFailure {
     NotAFile,      // a folder, a FIFO, a device: nothing the program may replace
     NoPermission,  // the user may not write the file or its folder
     DiskFull,      // no space left, or the user's quota is used up
+    BrokenLink,    // a symbolic link whose file does not exist: the link is not replaced
     Other,         // any other error of the system
 };
 
 // Replaces the file's content with the bytes. The new content is written to a copy beside the
 // file that takes its place only when complete, so a failed write leaves the earlier file as it
 // was. Where no copy can be made there (a folder the user may not write), the file itself is
-// rewritten. A file that is read-only or not a regular file is not replaced. A new file is
-// readable by its owner only. Gives why the file was not written, or WriteFailure::None.
+// rewritten. A file that is read-only or not a regular file is not replaced, nor is a link whose
+// file is missing. The file written is readable and writable by its owner only, whatever it was
+// before, and keeps its owner where the process may set it. Gives why the file was not written,
+// or WriteFailure::None.
 WriteFailure replaceFileContent(const Text& path, const Bytes& bytes);
 // Whether replaceFileContent wrote the file.
 inline bool writeWholeFile(const Text& path, const Bytes& bytes) {
@@ -76,6 +79,9 @@ inline bool writeWholeFile(const Text& path, const Bytes& bytes) {
 // Whether a save of the file could be made now, found by trying where need be: the file may be
 // replaced, or, where there is none, a file can be created (and is deleted again) in its folder.
 bool saveWouldSucceed(const Text& path);
+// Whether users other than the file's owner may read or write it; false where there is no
+// regular file, and where the platform has no simple answer.
+bool othersMayAccess(const Text& path);
 // Whether anything (a file, a folder, a link) has this path.
 bool pathExists(const Text& path);
 // Deletes the file unless writeWholeFile would refuse to replace it.

@@ -15,6 +15,8 @@ Text reasonOf(WriteFailure failure) {
             return "没有写入权限";
         case WriteFailure::DiskFull:
             return "磁盘已满";
+        case WriteFailure::BrokenLink:
+            return "它是符号链接, 链接指向的文件不存在";
         case WriteFailure::None:
         case WriteFailure::Other:
             break;

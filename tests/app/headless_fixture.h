@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,6 +42,18 @@ inline std::string updateLine(const std::string& domain, const std::string& ip) 
     return "GET /dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
            "&wildcard=OFF HTTP/1.0";
 }
+
+#ifndef _WIN32
+// While it lives, the files a test makes are for their owner only, as the program makes its own:
+// only the tests about files that others may read see the run's warning of them.
+struct OwnerOnlyFiles {
+    OwnerOnlyFiles() : previousMask(::umask(077)) {}
+    ~OwnerOnlyFiles() { ::umask(previousMask); }
+    mode_t previousMask;
+};
+#else
+struct OwnerOnlyFiles {};
+#endif
 
 class HeadlessFixture : public ::testing::Test {
   protected:
@@ -101,6 +117,7 @@ class HeadlessFixture : public ::testing::Test {
     std::string accountFile() const { return dir_.file("peizhi.ini"); }
     std::string stateFile() const { return dir_.file("quorvel-state.txt"); }
 
+    OwnerOnlyFiles ownerOnlyFiles_;
     TempDir dir_;
     LoopbackHttpServer server_;
     RecordedOutput output_;

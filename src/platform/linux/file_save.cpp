@@ -21,6 +21,9 @@ using posix_files::resolveLink;
 
 namespace {
 
+// The file holds passwords in clear text: whatever mode it had, a save leaves it to its owner.
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
 bool writeAll(int fd, const Bytes& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -44,8 +47,8 @@ struct Copy {
 };
 
 // A copy without a name (O_TMPFILE): a save killed while writing it leaves nothing behind.
-Copy unnamedCopy(const Text& path, mode_t mode) {
-    const int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+Copy unnamedCopy(const Text& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kOwnerOnly);
     if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
         ::close(fd);
         return {};
@@ -89,14 +92,17 @@ bool nameCopy(Copy& copy, const Text& path) {
     return false;
 }
 
-// Writes the content into the copy with the file's mode and owner, and flushes it to the disk.
-bool fillCopy(int fd, const Bytes& bytes, mode_t mode, const struct stat* existing) {
-    bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0;
-    if (written && existing != nullptr) {
+// Writes the content into the copy with the file's owner, for that owner only, and flushes it to
+// the disk.
+bool fillCopy(int fd, const Bytes& bytes, const struct stat* existing) {
+    if (!writeAll(fd, bytes)) {
+        return false;
+    }
+    if (existing != nullptr) {
         // Keep the owner of a file that root saves on a user's behalf; failing that is harmless.
         [[maybe_unused]] const int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
     }
-    return written && ::fsync(fd) == 0;
+    return ::fchmod(fd, kOwnerOnly) == 0 && ::fsync(fd) == 0;
 }
 
 // Gives the copy the file's place; a copy that cannot take it is removed.
@@ -110,11 +116,11 @@ bool moveIntoPlace(const Copy& copy, const Text& path) {
 
 // The save through a copy: true when the file was replaced. `noCopy` tells that no copy could be
 // made because the folder may not be written.
-bool replaceThroughCopy(const Text& path, const Bytes& bytes, mode_t mode,
-                        const struct stat* existing, bool& noCopy) {
-    Copy copy = unnamedCopy(path, mode);
+bool replaceThroughCopy(const Text& path, const Bytes& bytes, const struct stat* existing,
+                        bool& noCopy) {
+    Copy copy = unnamedCopy(path);
     if (copy.fd >= 0) {
-        const bool filled = fillCopy(copy.fd, bytes, mode, existing);
+        const bool filled = fillCopy(copy.fd, bytes, existing);
         if (filled && nameCopy(copy, path)) {
             return moveIntoPlace(copy, path);
         }
@@ -129,7 +135,7 @@ bool replaceThroughCopy(const Text& path, const Bytes& bytes, mode_t mode,
         noCopy = errno == EACCES || errno == EPERM;
         return false;
     }
-    if (!fillCopy(copy.fd, bytes, mode, existing)) {
+    if (!fillCopy(copy.fd, bytes, existing)) {
         ::unlink(copy.name.c_str());
         ::close(copy.fd);
         return false;
@@ -145,10 +151,21 @@ bool rewriteInPlace(const Text& path, const Bytes& bytes) {
     if (fd < 0) {
         return false;
     }
+    // Others lose their access before the passwords are written; only the owner (or root) may
+    // change the mode, and a file of another user is still saved, as its mode allows.
+    if (::fchmod(fd, kOwnerOnly) != 0 && errno != EPERM) {
+        ::close(fd);
+        return false;
+    }
     const auto size = static_cast<off_t>(bytes.size());
     bool written = bytes.empty() || ::fallocate(fd, 0, 0, size) == 0 || errno == EOPNOTSUPP;
     written = written && writeAll(fd, bytes) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     return ::close(fd) == 0 && written;
+}
+
+bool isLink(const Text& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // The failure that errno tells of, for a save that went wrong after its checks.
@@ -188,14 +205,17 @@ WriteFailure replaceFileContent(const Text& requestedPath, const Bytes& bytes) {
     const Text path = resolveLink(requestedPath);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && isLink(requestedPath)) {
+        // A link whose file is missing: a file put in its place would leave the link's target,
+        // where the user meant the accounts to be, for ever behind.
+        return WriteFailure::BrokenLink;
+    }
     if (exists && !mayReplace(path, existing)) {
         return refusalOf(path, existing);
     }
-    // The file holds passwords in clear text: a new one is for its owner only.
-    const mode_t mode = exists ? existing.st_mode & 07777 : S_IRUSR | S_IWUSR;
     bool noCopy = false;
     errno = 0;
-    if (replaceThroughCopy(path, bytes, mode, exists ? &existing : nullptr, noCopy)) {
+    if (replaceThroughCopy(path, bytes, exists ? &existing : nullptr, noCopy)) {
         return WriteFailure::None;
     }
     const int copyError = errno;

@@ -186,6 +186,13 @@ bool pathExists(const Text& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The group's bits count too: the group's other members are other users.
+bool othersMayAccess(const Text& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0;
+}
+
 // A link is judged by the file it names, as the save judges it, and is itself what goes.
 bool deleteFile(const Text& requestedPath) {
     const Text path = resolveLink(requestedPath);

@@ -132,6 +132,12 @@ FileContent readWholeFile(const Text& path) {
     });
 }
 
+// A file's access list can grant others access through groups, inheritance and deny entries in
+// any order; no check short of Windows' own access evaluation would be sound, so none is made.
+bool othersMayAccess(const Text&) {
+    return false;
+}
+
 bool pathExists(const Text& path) {
     return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }

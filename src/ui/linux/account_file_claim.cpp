@@ -1,15 +1,18 @@
-// The claim on the account file: QLockFile for who holds it, QLocalServer for the call to the
-// front.
+// The claim on the account file: QLockFile for who holds it, in a folder that only the user may
+// write, and QLocalServer for the call to the front.
 #include "ui/linux/account_file_claim.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace quorvel {
 
@@ -39,7 +42,34 @@ Text canonicalPath(const Text& path) {
     return path;
 }
 
-QString keyOf(const Text& path) {
+Text bytesOf(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// Why the folder may not hold the claim, empty when it may: in a folder that another user may
+// write (or swap for a link), a lock planted there would keep every window from opening.
+Text folderProblem(const Text& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return "无法创建文件夹 " + folder;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return folder + " 是符号链接";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return folder + " 不是文件夹";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return "文件夹 " + folder + " 属于其他用户";
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return "其他用户可以写入文件夹 " + folder;
+    }
+    return {};
+}
+
+QString keyOf(const QString& folder, const Text& path) {
     const Text canonical = canonicalPath(path);
     const QByteArray digest =
         QCryptographicHash::hash(
@@ -49,40 +79,69 @@ QString keyOf(const Text& path) {
             .left(24);
     // The user's id keeps two users' claims apart in a shared temporary folder; the socket's
     // path stays well within the 108 bytes that a local socket's name may take.
-    return AccountFileClaim::runtimeFolder() + QStringLiteral("/quorvel-window-") +
-           QString::number(::getuid()) + QLatin1Char('-') + QString::fromLatin1(digest);
+    return folder + QStringLiteral("/quorvel-window-") + QString::number(::getuid()) +
+           QLatin1Char('-') + QString::fromLatin1(digest);
 }
 
 }  // namespace
 
-AccountFileClaim::AccountFileClaim(const Text& path)
-    : key_(keyOf(path)), lock_(key_ + QStringLiteral(".lock")) {
+AccountFileClaim::AccountFileClaim(const Text& path) {
+    const QString folder = runtimeFolder(&problem_);
+    if (folder.isEmpty()) {
+        return;
+    }
+    key_ = keyOf(folder, path);
+    lock_ = std::make_unique<QLockFile>(key_ + QStringLiteral(".lock"));
     // A live holder's lock never ages into a stale one: only a dead process's lock is stale.
-    lock_.setStaleLockTime(0);
+    lock_->setStaleLockTime(0);
 }
 
 AccountFileClaim::~AccountFileClaim() {
     release();
 }
 
-QString AccountFileClaim::runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) {
-        return runtime;
+QString AccountFileClaim::runtimeFolder(Text* problem) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && folderProblem(runtime.toStdString()).empty()) {
+        return QFile::decodeName(runtime);
     }
-    return QDir::tempPath();
+    // The shared temporary folder itself is open to every user: the claim goes into a folder of
+    // the user's own inside it.
+    const Text own = bytesOf(QDir::tempPath()) + "/quorvel-" + std::to_string(::geteuid());
+    ::mkdir(own.c_str(), S_IRWXU);  // one that is there already is judged as it is
+    const Text why = folderProblem(own);
+    if (!why.empty()) {
+        if (problem != nullptr) {
+            *problem = why;
+        }
+        return {};
+    }
+    return QFile::decodeName(QByteArray::fromStdString(own));
 }
 
 bool AccountFileClaim::claim() {
-    if (lock_.isLocked()) {
+    if (!lock_) {
+        return true;  // problem_ says why
+    }
+    if (lock_->isLocked()) {
         return true;
     }
-    if (lock_.tryLock(0)) {
+    problem_.clear();
+    if (lock_->tryLock(0)) {
         listen();
         return true;
     }
-    if (lock_.error() != QLockFile::LockFailedError) {
-        return true;  // no lock can be made here: better two windows than none
+    const Text lockFile = bytesOf(key_) + ".lock";
+    if (lock_->error() != QLockFile::LockFailedError) {
+        problem_ = "无法创建锁文件 " + lockFile;  // better two windows than none
+        return true;
+    }
+    // Another user's lock holds no window of this user's: a window of that user's cannot be the
+    // one to come forward.
+    struct stat info {};
+    if (::lstat(lockFile.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+        problem_ = "锁文件 " + lockFile + " 属于其他用户";
+        return true;
     }
     askHolderToShow();
     return false;
@@ -90,8 +149,8 @@ bool AccountFileClaim::claim() {
 
 void AccountFileClaim::release() {
     server_.reset();
-    if (lock_.isLocked()) {
-        lock_.unlock();
+    if (lock_ && lock_->isLocked()) {
+        lock_->unlock();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/linux/termination_signals.h"
+#include "platform/process.h"
 
 namespace quorvel {
 
@@ -15,6 +16,11 @@ bool QtWindowSystem::claimAccountFile(const Text& accountFile) {
     if (!claim_->claim()) {
         claim_.reset();
         return false;
+    }
+    if (!claim_->problem().empty()) {
+        // The window opens all the same: a second one on the file is the lesser harm.
+        writeErrorLine("无法确保帐号文件 " + accountFile +
+                       " 只在一个窗口中打开: " + claim_->problem() + "; 窗口照常打开");
     }
     claim_->onAskedToShow([this] { comeForward(); });
     return true;

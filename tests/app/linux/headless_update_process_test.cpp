@@ -27,6 +27,8 @@ class HeadlessProcess : public ::testing::Test {
   protected:
     void SetUp() override {
         writeFileBytes(installation_.accountFile(), kCraftedFile);
+        // As the window saves it: others may neither read nor write it.
+        ::chmod(installation_.accountFile().c_str(), 0600);
         answer("203.0.113.7\n");
     }
 

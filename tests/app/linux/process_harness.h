@@ -112,6 +112,9 @@ class Installation {
     std::vector<std::string> arguments;
     // A descriptor handed down as standard output instead of the file quorvel.out, such as a pipe.
     int stdoutFd = -1;
+    // Variables ("NAME=value") that the program gets instead of the test's own of that name, such
+    // as TMPDIR.
+    std::vector<std::string> ownEnvironment;
     std::string errors() const { return readFileBytes(dir_.file("quorvel.err")); }
 
     // By default the program has no network at all. A test that gives it one names its provider
@@ -119,6 +122,12 @@ class Installation {
     std::unique_ptr<Child> start(const std::optional<std::string>& display,
                                  const std::vector<std::string>& proxyEnvironment = {}) const {
         std::vector<std::string> environment = childEnvironment(display);
+        for (const std::string& own : ownEnvironment) {
+            const std::string name = own.substr(0, own.find('=') + 1);
+            std::erase_if(environment,
+                          [&name](const std::string& v) { return v.starts_with(name); });
+            environment.push_back(own);
+        }
         environment.insert(environment.end(), proxyEnvironment.begin(), proxyEnvironment.end());
         // Under AddressSanitizer: leaks of system libraries are not the program's.
         // The dynamic TLS blocks of the libraries that the window's module brings in with dlopen

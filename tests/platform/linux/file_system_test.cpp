@@ -58,12 +58,12 @@ TEST_F(FileSystemTest, WritesExactBytesIntoANewFileReadableByItsOwnerOnly) {
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
-TEST_F(FileSystemTest, ReplacingKeepsThePermissionsOfAnExistingFile) {
+TEST_F(FileSystemTest, ReplacingLeavesAnExistingFileToItsOwnerOnly) {
     test::writeFileBytes(path, "old");
     ::chmod(path.c_str(), 0640);
     ASSERT_TRUE(writeWholeFile(path, newContent));
     EXPECT_EQ(readWholeFile(path).bytes, newContent);
-    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(modeOf(path), 0600u);
 }
 
 TEST_F(FileSystemTest, EmptyBytesGiveAZeroByteFile) {
@@ -89,13 +89,14 @@ void asOrdinaryUser() {
     }
 }
 
+// The file is root's, whose mode only root may change: the user's save still goes through.
 TEST_F(FileSystemTest, AFolderThatCannotBeWrittenGetsItsWritableFileRewrittenInPlace) {
     test::writeFileBytes(path, "old|content|that|is|longer|than|the|new|one|\r\n");
     ::chmod(path.c_str(), 0666);
     ::chmod(dir.path().c_str(), 0555);
     EXPECT_TRUE(saveInChild(path, newContent, asOrdinaryUser));
     EXPECT_EQ(readWholeFile(path).bytes, newContent);
-    EXPECT_EQ(modeOf(path), 0666u);
+    EXPECT_EQ(modeOf(path), ::geteuid() == 0 ? 0666u : 0600u);
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 

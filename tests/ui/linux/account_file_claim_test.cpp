@@ -1,6 +1,7 @@
 // The claim on an account file, in one process: a second claim of the same file, by any of its
 // paths, fails and calls the holder forward; other files, and the file once released, are free;
-// nothing is made beside the file.
+// nothing is made beside the file; the claim's folder is the user's alone, and what another user
+// planted there or in its place blocks no window.
 #include "ui/linux/account_file_claim.h"
 
 #include <QTest>
@@ -8,11 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -110,6 +116,175 @@ TEST(AccountFileClaim, LeavesTheFilesFolderAsItWasAndLivesInTheRuntimeFolder) {
     EXPECT_TRUE(fs::exists(holder.key().toStdString() + ".lock"));
     holder.release();
     EXPECT_FALSE(fs::exists(holder.key().toStdString() + ".lock"));
+}
+
+// The temporary folder and $XDG_RUNTIME_DIR as a test sets them, restored afterwards.
+class ClaimEnvironment {
+  public:
+    ClaimEnvironment(const std::string& temporary, const std::optional<std::string>& runtime)
+        : temporary_(saved("TMPDIR")), runtime_(saved("XDG_RUNTIME_DIR")) {
+        qputenv("TMPDIR", QByteArray::fromStdString(temporary));
+        if (runtime) {
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(*runtime));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    ~ClaimEnvironment() {
+        restore("TMPDIR", temporary_);
+        restore("XDG_RUNTIME_DIR", runtime_);
+    }
+    ClaimEnvironment(const ClaimEnvironment&) = delete;
+    ClaimEnvironment& operator=(const ClaimEnvironment&) = delete;
+
+  private:
+    static std::optional<QByteArray> saved(const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<QByteArray>& value) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    std::optional<QByteArray> temporary_;
+    std::optional<QByteArray> runtime_;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// The user's own folder for the claim in the temporary folder `dir`.
+std::string ownFolderIn(const test::TempDir& dir) {
+    return dir.file("quorvel-" + std::to_string(::geteuid()));
+}
+
+// Where another user plants: the temporary folder, the user's own folder's path in it, the
+// account file's path, and a lock that the planter holds.
+struct Plot {
+    const test::TempDir& temporary;
+    std::string own;
+    std::string accountFile;
+    std::unique_ptr<QLockFile>& held;
+};
+
+struct PlantedCase {
+    const char* name;
+    bool needsRoot;  // to give a file to another user
+    // Puts what another user left in or at the folder's place; gives the problem the claim
+    // tells of.
+    std::function<std::string(const Plot& plot)> plant;
+};
+
+void PrintTo(const PlantedCase& planted, std::ostream* out) {
+    *out << planted.name;
+}
+
+class PlantedTest : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedTest, BlocksNoWindowAndTheClaimSaysWhy) {
+    if (GetParam().needsRoot && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    test::TempDir temporary;
+    test::TempDir files;
+    const ClaimEnvironment environment(temporary.path(), std::nullopt);
+    std::unique_ptr<QLockFile> held;
+    const std::string accountFile = files.file("peizhi.ini");
+    const std::string problem =
+        GetParam().plant(Plot{temporary, ownFolderIn(temporary), accountFile, held});
+    const auto entries = [&temporary] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(temporary.path())) {
+            names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> planted = entries();
+
+    AccountFileClaim claim(accountFile);
+    EXPECT_TRUE(claim.claim());
+    EXPECT_EQ(claim.problem(), problem);
+    AccountFileClaim later(accountFile);
+    EXPECT_TRUE(later.claim());
+    EXPECT_EQ(later.problem(), problem);
+    EXPECT_EQ(entries(), planted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, PlantedTest,
+    testing::Values(PlantedCase{"AFolderOfAnotherUser", true,
+                                [](const Plot& plot) {
+                                    fs::create_directory(plot.own);
+                                    ::chmod(plot.own.c_str(), 0700);
+                                    EXPECT_EQ(::chown(plot.own.c_str(), kNobody, kNobody), 0);
+                                    return "文件夹 " + plot.own + " 属于其他用户";
+                                }},
+                    PlantedCase{"AFolderOthersMayWrite", false,
+                                [](const Plot& plot) {
+                                    fs::create_directory(plot.own);
+                                    ::chmod(plot.own.c_str(), 0777);
+                                    return "其他用户可以写入文件夹 " + plot.own;
+                                }},
+                    PlantedCase{"ALinkToAFolderOfTheUsersOwn", false,
+                                [](const Plot& plot) {
+                                    const std::string elsewhere = plot.temporary.file("elsewhere");
+                                    fs::create_directory(elsewhere);
+                                    ::chmod(elsewhere.c_str(), 0700);
+                                    fs::create_directory_symlink(elsewhere, plot.own);
+                                    return plot.own + " 是符号链接";
+                                }},
+                    PlantedCase{"AFile", false,
+                                [](const Plot& plot) {
+                                    test::writeFileBytes(plot.own, "");
+                                    return plot.own + " 不是文件夹";
+                                }},
+                    PlantedCase{"ALockOfAnotherUser", true,
+                                [](const Plot& plot) {
+                                    // A live holder's lock in the user's own folder, given to
+                                    // another user.
+                                    const QString key = AccountFileClaim(plot.accountFile).key();
+                                    plot.held = std::make_unique<QLockFile>(key + ".lock");
+                                    EXPECT_TRUE(plot.held->tryLock(0));
+                                    const std::string lock = key.toStdString() + ".lock";
+                                    EXPECT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
+                                    return "锁文件 " + lock + " 属于其他用户";
+                                }}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+TEST(ClaimFolder, AMissingFolderIsMadeForTheUserAloneAndAnOpenRuntimeFolderIsPassedOver) {
+    test::TempDir temporary;
+    test::TempDir files;
+    test::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0777);
+    const ClaimEnvironment environment(temporary.path(), runtime.path());
+    AccountFileClaim claim(files.file("peizhi.ini"));
+    EXPECT_TRUE(claim.claim());
+    EXPECT_EQ(claim.problem(), "");
+    const std::string own = ownFolderIn(temporary);
+    EXPECT_TRUE(claim.key().startsWith(QString::fromStdString(own + "/")))
+        << claim.key().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_TRUE(fs::is_empty(runtime.path()));
+}
+
+TEST(ClaimFolder, ARuntimeFolderOfTheUsersAloneHoldsTheClaim) {
+    test::TempDir temporary;
+    test::TempDir files;
+    test::TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    const ClaimEnvironment environment(temporary.path(), runtime.path());
+    AccountFileClaim claim(files.file("peizhi.ini"));
+    EXPECT_TRUE(claim.claim());
+    EXPECT_EQ(claim.problem(), "");
+    EXPECT_TRUE(claim.key().startsWith(QString::fromStdString(runtime.path() + "/")))
+        << claim.key().toStdString();
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
 }  // namespace
