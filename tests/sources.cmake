@@ -4,6 +4,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     platform/text_test.cpp
     accounts/split_text_test.cpp
     accounts/account_file_test.cpp
+    accounts/account_file_lines_test.cpp
     accounts/file_encoding_test.cpp
     app/program_test.cpp
     app/command_line_test.cpp
