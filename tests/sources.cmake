@@ -23,6 +23,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/update_answer_test.cpp
     ddns/ip_address_test.cpp
     app/headless_update_test.cpp
+    app/headless_account_file_test.cpp
     app/headless_answers_test.cpp
     ui/event_map_test.cpp
 )
