@@ -23,6 +23,11 @@ Text keyOf(const AccountRow& row) {
     return key;
 }
 
+bool sameCells(const AccountRow& a, const AccountRow& b) {
+    return a.userName == b.userName && a.password == b.password && a.domain == b.domain &&
+           a.ip == b.ip;
+}
+
 }  // namespace
 
 std::vector<Text> fileLines(const Text& content) {
@@ -55,21 +60,41 @@ LineFields splitLine(const Text& line) {
     return {splitText(line.substr(0, fourthEnd), kFieldSeparator), line.substr(fourthEnd)};
 }
 
-ExtraFieldsMatcher::ExtraFieldsMatcher(const std::vector<ExtraFields>& extras) : extras_(extras) {
-    for (std::size_t index = 0; index < extras.size(); ++index) {
-        byCells_[keyOf(extras[index].row)].indices.push_back(index);
-    }
-}
+ExtraFieldsMatcher::ExtraFieldsMatcher(const std::vector<ExtraFields>& extras)
+    : extras_(extras), used_(extras.size(), false) {}
 
-Text ExtraFieldsMatcher::restFor(const AccountRow& cells) {
-    if (byCells_.empty()) {
-        return {};  // the usual file: no key to build
+const Text& ExtraFieldsMatcher::restFor(const AccountRow& cells) {
+    static const Text none;
+    if (firstUnused_ == extras_.size()) {
+        return none;  // the usual file, or every entry given back
+    }
+    // Every entry before the first unused one is used, so that one is the first of its cells.
+    if (sameCells(extras_[firstUnused_].row, cells)) {
+        return take(firstUnused_);
+    }
+    if (!mapped_) {
+        for (std::size_t index = 0; index < extras_.size(); ++index) {
+            byCells_[keyOf(extras_[index].row)].indices.push_back(index);
+        }
+        mapped_ = true;
     }
     const auto found = byCells_.find(keyOf(cells));
-    if (found == byCells_.end() || found->second.taken == found->second.indices.size()) {
-        return {};
+    if (found == byCells_.end()) {
+        return none;
     }
-    return extras_[found->second.indices[found->second.taken++]].rest;
+    Entries& entries = found->second;
+    while (entries.next < entries.indices.size() && used_[entries.indices[entries.next]]) {
+        ++entries.next;
+    }
+    return entries.next < entries.indices.size() ? take(entries.indices[entries.next]) : none;
+}
+
+const Text& ExtraFieldsMatcher::take(std::size_t index) {
+    used_[index] = true;
+    while (firstUnused_ < extras_.size() && used_[firstUnused_]) {
+        ++firstUnused_;
+    }
+    return extras_[index].rest;
 }
 
 }  // namespace quorvel

@@ -40,16 +40,23 @@ class ExtraFieldsMatcher {
   public:
     explicit ExtraFieldsMatcher(const std::vector<ExtraFields>& extras);
     // The rest for the next row with these cells; empty when there is none.
-    Text restFor(const AccountRow& cells);
+    const Text& restFor(const AccountRow& cells);
 
   private:
-    // The entries of each four cells, in file order, and how many of them rows took already.
+    const Text& take(std::size_t index);
+
+    // The entries of each four cells, in file order, and where the unused ones may start.
     struct Entries {
         std::vector<std::size_t> indices;
-        std::size_t taken = 0;
+        std::size_t next = 0;
     };
     const std::vector<ExtraFields>& extras_;
+    std::vector<bool> used_;
+    std::size_t firstUnused_ = 0;  // every entry before it is used
+    // Made at the first row that is not the first unused entry's own: a list that the user left
+    // as it was loaded needs none.
     std::unordered_map<Text, Entries> byCells_;
+    bool mapped_ = false;
 };
 
 }  // namespace quorvel
