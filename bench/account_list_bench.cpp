@@ -65,6 +65,39 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A save of 100,000 rows that each carry a note after the IP: every note is given back to its row
+// by the row's cells, so the save stays linear in the rows. Argument 1: the first row was deleted
+// before the save, so no row is where it was loaded.
+void BM_SaveWithFieldsAfterTheIp(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string path = dir.file("peizhi.ini");
+    std::string content;
+    for (int i = 0; i < kAccounts; ++i) {
+        const std::string number = std::to_string(i);
+        content += "user" + number + "|pw" + number + "|host" + number +
+                   ".example.net|192.0.2.7|note " + number + "\r\n";
+    }
+    test::writeFileBytes(path, content);
+    MainWindow window(path);
+    AccountFileState fileState = loadAccountFile(*window.accountList(), path);
+    if (state.range(0) == 1) {
+        window.accountList()->deleteRow(0);
+        content.erase(0, content.find('\n') + 1);
+    }
+    for (auto _ : state) {
+        saveAccountFile(*window.accountList(), path, fileState);
+    }
+    if (test::readFileBytes(path) != content) {
+        state.SkipWithError("a note did not come back");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
+}
+BENCHMARK(BM_SaveWithFieldsAfterTheIp)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // A worker reads one cell and writes another while the UI thread idles in its event loop.
 void BM_WorkerCellRoundTrip(benchmark::State& state) {
     test::TempDir dir;

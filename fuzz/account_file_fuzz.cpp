@@ -1,6 +1,7 @@
 // Fuzzes peizhi.ini's reading and writing with real files: the input is a file's content, in any
-// encoding. Cutting a text loses no byte; the rows and the kept lines loaded from any file save and
-// load again as the same, so that a start and a close never change an account nor drop a line;
+// encoding. Cutting a text loses no byte; the rows, the fields after their IPs and the kept lines
+// loaded from any file save and load again as the same, and a second save writes the same bytes,
+// so that a start and a close never change an account nor drop a field or a line;
 // and a well-formed GBK file loads as a person reads it, character by character, so that a "|" or
 // CR LF inside a character cuts nothing.
 #include <unistd.h>
@@ -63,7 +64,7 @@ Text fileContent(const Text& path) {
 
 // The rows of a GBK file as a person reads them: a line ends at a CR LF, its fields are cut at
 // each "|" character (a final "|" gives no empty field), a line of fewer than three fields is no
-// account, and the IP is taken from a line of exactly four fields.
+// account, and the IP is the fourth field of a line of four or more.
 std::vector<MemoryAccountList::Row> rowsReadByCharacter(const Characters& characters) {
     std::vector<MemoryAccountList::Row> rows;
     std::vector<Text> fields{Text()};
@@ -72,7 +73,7 @@ std::vector<MemoryAccountList::Row> rowsReadByCharacter(const Characters& charac
             fields.pop_back();
         }
         if (fields.size() >= 3) {
-            rows.push_back({fields[0], fields[1], fields[2], fields.size() == 4 ? fields[3] : ""});
+            rows.push_back({fields[0], fields[1], fields[2], fields.size() >= 4 ? fields[3] : ""});
         }
         fields = {Text()};
     };
@@ -125,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AccountFileState state = loadAccountFile(first, path);
     const FileEncoding encoding = state.encoding;
     const std::vector<KeptLine> kept = state.keptLines;
+    const std::vector<ExtraFields> extras = state.extraFields;
 
     require(saveAccountFile(first, path, state) == WriteFailure::None, "the save succeeds");
-    require(fileContent(path) == accountFileText(first, kept), "the save writes the text");
+    const Text saved = fileContent(path);
+    require(saved == accountFileText(first, kept, extras), "the save writes the text");
     // Byte for byte, up to where its text ends (the first zero code unit), or whole.
     const Text input(reinterpret_cast<const char*>(data), size);
     const Text backup = fileContent(folder.backupPath());
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a converted file's original is kept byte for byte");
     ::unlink(folder.backupPath().c_str());
     MemoryAccountList again;
-    const AccountFileState reloaded = loadAccountFile(again, path);
+    AccountFileState reloaded = loadAccountFile(again, path);
     // A GBK text that is also Chinese UTF-8 reads as UTF-8: a file's bytes cannot tell the two
     // apart, so only what reads as GBK again must come back the same.
     if (reloaded.encoding == FileEncoding::Gbk) {
@@ -145,6 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(reloaded.keptLines[i].line == kept[i].line,
                     "saved lines load as the same lines");
         }
+        require(reloaded.extraFields.size() == extras.size(),
+                "the fields after the IPs load again");
+        for (std::size_t i = 0; i < extras.size(); ++i) {
+            const AccountRow& was = extras[i].row;
+            const AccountRow& is = reloaded.extraFields[i].row;
+            require(is.userName == was.userName && is.password == was.password &&
+                        is.domain == was.domain && is.ip == was.ip &&
+                        reloaded.extraFields[i].rest == extras[i].rest,
+                    "the fields after the IPs load again with their rows");
+        }
+        require(saveAccountFile(again, path, reloaded) == WriteFailure::None &&
+                    fileContent(path) == saved,
+                "a second save writes the same bytes");
     }
 
     const Characters gbk = fuzz::wellFormedGbk(text, isNoLoneLineEnd);

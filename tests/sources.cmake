@@ -4,6 +4,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     platform/text_test.cpp
     accounts/split_text_test.cpp
     accounts/account_file_test.cpp
+    accounts/account_file_lines_test.cpp
     accounts/file_encoding_test.cpp
     app/program_test.cpp
     app/command_line_test.cpp
@@ -22,6 +23,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/update_answer_test.cpp
     ddns/ip_address_test.cpp
     app/headless_update_test.cpp
+    app/headless_account_file_test.cpp
     app/headless_answers_test.cpp
     ui/event_map_test.cpp
 )

@@ -91,34 +91,20 @@ std::vector<Text> splitText(const Text& text, const Text& delimiter) {
     return segments;
 }
 
-namespace {
-
-// The file's lines: a line ends with LF, and a CR just before it belongs to the line end, so
-// files that a script or a Linux editor wrote load as well as those that this program writes.
-std::vector<Text> fileLines(const Text& content) {
-    std::vector<Text> lines = splitText(content, "\n");
-    for (Text& line : lines) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-    }
-    return lines;
-}
-
-}  // namespace
-
 AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     removeLeftoverCopies(filePath);
     FileContent file = readWholeFile(filePath);
     AccountFileState state;
-    state.complete = file.complete;
     state.encoding = encodingOf(file.bytes);
+    state.holdsZeroCharacter = holdsZeroCharacter(file.bytes, state.encoding);
+    state.complete = file.complete && !state.holdsZeroCharacter;
     if (state.encoding != FileEncoding::Gbk) {
         state.backupPath = freeBackupPath(filePath);
     }
     int accounts = 0;
     for (const Text& line : fileLines(fileText(file.bytes, state.encoding))) {
-        std::vector<Text> fields = splitText(line, kFieldSeparator);
+        LineFields cut = splitLine(line);
+        std::vector<Text>& fields = cut.fields;
         // A line that is not one of ours (no "|", a note) would shift every later line's fields
         // if it counted; it is no account, but the file keeps it in its place.
         if (fields.size() < 3) {
@@ -131,7 +117,7 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
         // "|" of an empty IP after it, which that half would take as its second byte: the
         // account would come back with another domain. The half character, which no one can
         // read, goes instead.
-        if (fields.size() == 3 && endsInHalfCharacter(fields[2])) {
+        if (fields.size() == 3 && cut.rest.empty() && endsInHalfCharacter(fields[2])) {
             fields[2].pop_back();
         }
         const int row = list.insertRow(fields[0]);
@@ -146,6 +132,11 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
         if (fields.size() == 4) {
             list.setCell(row, AccountColumn::Ip, fields[3]);
         }
+        if (!cut.rest.empty()) {
+            fields.resize(4);
+            state.extraFields.push_back(
+                {{fields[0], fields[1], fields[2], fields[3], {}}, std::move(cut.rest)});
+        }
         ++accounts;
     }
     if (state.encoding != FileEncoding::Gbk) {
@@ -154,12 +145,18 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     return state;
 }
 
+Text incompleteReason(const AccountFileState& state) {
+    return state.holdsZeroCharacter ? Text("文件含有零字节, 不是文本文件或已损坏") : Text();
+}
+
 bool loadAccounts(AccountList& list, const Text& filePath) {
     return loadAccountFile(list, filePath).complete;
 }
 
-Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines) {
+Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines,
+                     const std::vector<ExtraFields>& extraFields) {
     Text content;
+    ExtraFieldsMatcher extras(extraFields);
     auto kept = keptLines.begin();
     const auto writeKeptLinesUpTo = [&](int accounts) {
         for (; kept != keptLines.end() && kept->accountsBefore <= accounts; ++kept) {
@@ -170,13 +167,19 @@ Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines) 
     const int rows = list.rowCount();
     for (int row = 0; row < rows; ++row) {
         writeKeptLinesUpTo(row);
-        content += list.getCell(row, AccountColumn::UserName);
+        const AccountRow cells{list.getCell(row, AccountColumn::UserName),
+                               list.getCell(row, AccountColumn::Password),
+                               list.getCell(row, AccountColumn::Domain),
+                               list.getCell(row, AccountColumn::Ip),
+                               {}};
+        content += cells.userName;
         content += kFieldSeparator;
-        content += list.getCell(row, AccountColumn::Password);
+        content += cells.password;
         content += kFieldSeparator;
-        content += list.getCell(row, AccountColumn::Domain);
+        content += cells.domain;
         content += kFieldSeparator;
-        content += list.getCell(row, AccountColumn::Ip);
+        content += cells.ip;
+        content += extras.restFor(cells);
         content += kLineEnd;
     }
     // Those after the last account, and those whose place is gone with deleted rows.
@@ -191,8 +194,8 @@ WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFil
             return kept;
         }
     }
-    const WriteFailure saved =
-        replaceFileContent(filePath, textToBytes(accountFileText(list, state.keptLines)));
+    const WriteFailure saved = replaceFileContent(
+        filePath, textToBytes(accountFileText(list, state.keptLines, state.extraFields)));
     if (saved == WriteFailure::None && state.encoding != FileEncoding::Gbk) {
         state.encoding = FileEncoding::Gbk;
         state.original.clear();

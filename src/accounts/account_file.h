@@ -1,10 +1,11 @@
 // peizhi.ini: the file that keeps columns 0 to 3 of the account list between runs.
-// One line per row ended by CR LF (LF alone is read too), four fields separated by "|", no
-// escaping, no byte-order mark.
+// One line per row ended by CR LF (LF or CR alone is read too), four fields separated by "|", no
+// escaping, no byte-order mark; fields after the fourth are kept for their row.
 #pragma once
 
 #include <vector>
 
+#include "accounts/account_lines.h"
 #include "accounts/account_list.h"
 #include "accounts/account_row.h"
 #include "accounts/file_encoding.h"
@@ -74,31 +75,42 @@ struct KeptLine {
 // What a load learnt of the file, which its saves need.
 struct AccountFileState {
     // Whether the file was read completely (see FileContent); one that was not must not be
-    // replaced.
+    // replaced. A file that holds a zero character (a zero byte; a zero unit in UTF-16) counts as
+    // not read completely too: no text file holds one, and its accounts after it would be lost.
     bool complete = true;
+    bool holdsZeroCharacter = false;
     // The encoding the file arrived in. A file in another encoding than GBK is saved in GBK, after
     // its original content is kept in backupPath.
     FileEncoding encoding = FileEncoding::Gbk;
     Bytes original;
     Text backupPath;
     std::vector<KeptLine> keptLines;
+    // The fields after the IP of each line that had more than four, with its row.
+    std::vector<ExtraFields> extraFields;
 };
 
-// Appends one row per line of the file's text (see fileText); a line ends with LF or CR LF.
-// Lines with fewer than three fields are kept aside, empty lines dropped. A list that refuses a
-// row ends the load, which then counts as incomplete. First removes the copies that killed saves
-// left beside the file.
+// Why the file was not read completely, in words for the user, where the program knows it (a zero
+// byte); empty for the reasons that lie with the system (no right to read it, a FIFO, ...).
+Text incompleteReason(const AccountFileState& state);
+
+// Appends one row per line of the file's text (see fileText; lines as fileLines cuts them). A line
+// with more than four fields is an account whose IP is its fourth field; what follows goes into
+// the state's extraFields. Lines with fewer than three fields are kept aside, empty lines dropped.
+// A list that refuses a row ends the load, which then counts as incomplete. First removes the
+// copies that killed saves left beside the file.
 AccountFileState loadAccountFile(AccountList& list, const Text& filePath);
 // loadAccountFile, telling only whether the file was read completely.
 bool loadAccounts(AccountList& list, const Text& filePath);
-// The file's content for the list as it stands: columns 0 to 3 of every row, with the kept lines
-// in their places.
-Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines = {});
-// Replaces the file with the list and the kept lines. A file that arrived in another encoding is
-// first copied as it was to its backup path; once saved it is GBK, and the state says so. A
-// failed write keeps the previous file and tells why.
+// The file's content for the list as it stands: columns 0 to 3 of every row, each followed by the
+// extra fields it came with (see ExtraFieldsMatcher), with the kept lines in their places.
+Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines = {},
+                     const std::vector<ExtraFields>& extraFields = {});
+// Replaces the file with the list, its rows' extra fields and the kept lines. A file that arrived
+// in another encoding is first copied as it was to its backup path; once saved it is GBK, and the
+// state says so. A failed write keeps the previous file and tells why.
 WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFileState& state);
-// saveAccountFile for a GBK file without kept lines; a failed write is not reported.
+// saveAccountFile for a GBK file without kept lines or extra fields; a failed write is not
+// reported.
 void saveAccounts(AccountList& list, const Text& filePath);
 
 // The first of peizhi.ini.bak, peizhi.ini.2.bak, ... beside the file that does not exist yet.

@@ -2,6 +2,7 @@
 // platform's conversion to GBK.
 #include "accounts/file_encoding.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -154,6 +155,18 @@ FileEncoding encodingOf(const Bytes& bytes) {
         return FileEncoding::Utf8;
     }
     return FileEncoding::Gbk;
+}
+
+bool holdsZeroCharacter(const Bytes& bytes, FileEncoding encoding) {
+    if (encoding != FileEncoding::Utf16) {
+        return std::find(bytes.begin(), bytes.end(), '\0') != bytes.end();
+    }
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        if (bytes[at] == '\0' && bytes[at + 1] == '\0') {
+            return true;
+        }
+    }
+    return false;
 }
 
 Text fileText(const Bytes& bytes, FileEncoding encoding) {

@@ -175,8 +175,11 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
     }
     HeadlessAccountList file;
     // Read only: this run never writes peizhi.ini, so a window open meanwhile loses nothing.
-    if (!loadAccounts(file, settings.accountFile)) {
-        output.printError("无法读取帐号文件: " + settings.accountFile);
+    const AccountFileState loaded = loadAccountFile(file, settings.accountFile);
+    if (!loaded.complete) {
+        const Text reason = incompleteReason(loaded);
+        output.printError("无法读取帐号文件: " + settings.accountFile +
+                          (reason.empty() ? "" : " (" + reason + ")"));
         return kExitFailure;
     }
     if (const Text exposed = exposedFilesLine(settings.accountFile, settings.stateFile);

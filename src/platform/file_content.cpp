@@ -1,4 +1,5 @@
-// Reading a file chunk by chunk up to the end of its text, the same on every platform.
+// Reading a file chunk by chunk up to its end or its first zero code unit, the same on every
+// platform.
 #include "platform/file_system.h"
 
 namespace quorvel {
@@ -37,8 +38,9 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
         content.bytes.insert(content.bytes.end(), chunk, chunk + n);
         const std::size_t end = textEnd(content.bytes, seen == 0 ? 0 : seen - 1);
         if (end != kNoEnd) {
+            // No text file holds a zero unit: the file is not read completely, and the read
+            // stops at once, however large a sparse file of zero bytes is.
             content.bytes.resize(end);
-            content.complete = true;  // the text ends here; what follows can never be loaded
             return content;
         }
     }

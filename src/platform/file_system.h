@@ -35,11 +35,11 @@ bool makeOwnFolder(const Text& folder);
 // What a read found: the bytes, and whether they are all the file holds.
 struct FileContent {
     Bytes bytes;
-    // True when the file was read up to its end or up to its first zero code unit (two zero bytes
-    // at an even offset, where its text ends, in GBK as in UTF-16), and when there is no file at
-    // all. False when the file exists but was not read
-    // completely: no right to read it, held open by another program, not a regular file (a FIFO
-    // would block the reader for ever), a read error, or larger than kReadLimit.
+    // True when the file was read up to its end, and when there is no file at all. False when the
+    // file exists but was not read completely: no right to read it, held open by another program,
+    // not a regular file (a FIFO would block the reader for ever), a read error, larger than
+    // kReadLimit, or holding a zero code unit (two zero bytes at an even offset, which no text
+    // holds, in GBK as in UTF-16), where the read stops.
     bool complete = false;
 };
 
@@ -48,7 +48,8 @@ struct FileContent {
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 
 // Reads with readChunk (which gives the count of bytes it read, 0 at the end, -1 on an error) up
-// to the end, the first zero code unit or kReadLimit; the platforms' readWholeFile use it.
+// to the end, or up to and including the first zero code unit, or kReadLimit; the platforms'
+// readWholeFile use it.
 FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk);
 
 // Reads the file up to its end, its first zero code unit or kReadLimit; never waits for a writer.

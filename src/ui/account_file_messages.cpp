@@ -26,8 +26,9 @@ Text reasonOf(WriteFailure failure) {
 
 }  // namespace
 
-Text unreadFileMessage(const Text& accountFile) {
-    return "无法完整读取帐号文件 " + accountFile + "。\r\n本次的修改都不会保存, 文件保持原样。";
+Text unreadFileMessage(const Text& accountFile, const Text& reason) {
+    return "无法完整读取帐号文件 " + accountFile + (reason.empty() ? "" : " (" + reason + ")") +
+           "。\r\n本次的修改都不会保存, 文件保持原样。";
 }
 
 Text unsavableFileMessage(const Text& accountFile) {

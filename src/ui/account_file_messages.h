@@ -11,8 +11,9 @@ namespace quorvel {
 inline constexpr char kClearTitle[] = "清空";
 inline constexpr char kSaveFailedTitle[] = "保存失败";
 
-// At start: the file exists but was not read completely.
-Text unreadFileMessage(const Text& accountFile);
+// At start: the file exists but was not read completely; the reason, where known (see
+// incompleteReason), follows its name in brackets.
+Text unreadFileMessage(const Text& accountFile, const Text& reason = {});
 // At start: no save of the file can succeed (a read-only file or folder).
 Text unsavableFileMessage(const Text& accountFile);
 // At start: the file is in a Unicode encoding and will be saved in GBK, its original kept.

@@ -22,7 +22,7 @@ void tellAboutTheFile(MainWindowControls& window, bool saveable) {
     } else if (!window.filesNotice.empty()) {
         showMessageBox(window.filesNotice, "", MessageIcon::Information);
     } else if (!state.complete) {
-        showMessageBox(unreadFileMessage(file), "", MessageIcon::Warning);
+        showMessageBox(unreadFileMessage(file, incompleteReason(state)), "", MessageIcon::Warning);
     } else if (!saveable) {
         showMessageBox(unsavableFileMessage(file), "", MessageIcon::Warning);
     } else if (state.encoding != FileEncoding::Gbk) {
@@ -96,6 +96,10 @@ void onClearChosen(MainWindowControls& window) {
     clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,
                   window.accountFileState.keptLines,
                   window.accountSource() != window.accountFile());
+    // The fields after the IP went with their rows; an account added anew has none.
+    if (window.accountList()->rowCount() == 0) {
+        window.accountFileState.extraFields.clear();
+    }
 }
 
 }  // namespace quorvel

@@ -56,9 +56,9 @@ TEST_F(AccountFileTest, LoadsLinesAsTheFormatSays) {
         {"a domain that ends in half a character loses the half",
          "u|p|d\x81\r\nv|q|e\xB9",
          {{"u", "p", "d", "", ""}, {"v", "q", "e", "", ""}}},
-        {"five fields leave the IP empty", "u|p|d|ip|x\r\n", {{"u", "p", "d", "", ""}}},
+        {"five fields: the fourth is the IP", "u|p|d|ip|x\r\n", {{"u", "p", "d", "ip", ""}}},
         {"adjacent separators load an empty cell", "u||d|ip\r\n", {{"u", "", "d", "ip", ""}}},
-        {"a zero byte ends the content",
+        {"the rows before a zero byte",
          std::string("a|b|c|\r\nu|p\0|d|\r\nx|y|z|\r\n", 25),
          {{"a", "b", "c", "", ""}}},
         {"GBK character with second byte 0x7C", "\xD3|x|p|d|\r\n", {{"\xD3|x", "p", "d", "", ""}}},
@@ -78,7 +78,7 @@ TEST_F(AccountFileTest, AbsentFileGivesAnEmptyListReadCompletely) {
     EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST_F(AccountFileTest, AHugeSparseFileIsReadUpToItsFirstZeroByteAndCountsAsComplete) {
+TEST_F(AccountFileTest, AHugeSparseFileStopsTheReadAtItsFirstZeroUnitAndIsNotComplete) {
     // A sparse file of 100 GB: its text, then nothing but zero bytes. (MinGW's runtime resizes
     // files up to 2 GB only.)
 #ifdef _WIN32
@@ -89,7 +89,7 @@ TEST_F(AccountFileTest, AHugeSparseFileIsReadUpToItsFirstZeroByteAndCountsAsComp
     test::writeFileBytes(path, "u|p|d|\r\n");
     std::filesystem::resize_file(path, kSize);
     MemoryAccountList list;
-    EXPECT_TRUE(loadAccounts(list, path));
+    EXPECT_FALSE(loadAccounts(list, path));
     EXPECT_EQ(list.rows(), (std::vector<Row>{{"u", "p", "d", "", ""}}));
 }
 
@@ -153,9 +153,9 @@ TEST_F(AccountFileTest, RoundTripKeepsEveryByteAndShiftsAUserNameHoldingASeparat
     saveAccounts(saved, path);
     MemoryAccountList loaded;
     loadAccounts(loaded, path);
-    // The first row comes back whole; "a|b" splits into five fields, which load as a|b|p.
+    // The first row comes back whole; "a|b" splits into five fields, which load as a|b|p|d.
     const std::vector<Row> expected = {{"\xD3|\x81\x30", "p\xB0\xA1", "d", "", ""},
-                                       {"a", "b", "p", "", ""}};
+                                       {"a", "b", "p", "d", ""}};
     EXPECT_EQ(loaded.rows(), expected);
 }
 

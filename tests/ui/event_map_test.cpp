@@ -115,6 +115,11 @@ TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConv
          false},
         {"a folder in the file's place", [&] { fs::create_directory(file); },
          "无法完整读取帐号文件 " + file + "。\r\n本次的修改都不会保存, 文件保持原样。", false},
+        {"a file with a zero byte",
+         [&] { test::writeFileBytes(file, std::string("u|p|d|\r\nv|q\0|e|\r\n", 17)); },
+         "无法完整读取帐号文件 " + file +
+             " (文件含有零字节, 不是文本文件或已损坏)。\r\n本次的修改都不会保存, 文件保持原样。",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +220,18 @@ TEST_F(EventMapTest, ClearAsksFirstAndOnlyYesClearsTheListAndDeletesTheFile) {
     onClearChosen(window);
     EXPECT_EQ(window.list->rowCount(), 0);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// The fields after an IP go with their row: cleared and typed in anew, an account has none.
+TEST_F(EventMapTest, ClearTakesTheFieldsAfterTheIpWithTheRows) {
+    test::writeFileBytes(file, "a|b|c|192.0.2.1|note\r\n");
+    onMainWindowCreated(window);
+    recorder.answers = {MessageAnswer::Yes};
+    onClearChosen(window);
+    ASSERT_EQ(window.list->rowCount(), 0);
+    window.list->setRows({{"a", "b", "c", "192.0.2.1"}});
+    EXPECT_TRUE(onMainWindowWillBeDestroyed(window));
+    EXPECT_EQ(test::readFileBytes(file), "a|b|c|192.0.2.1\r\n");
 }
 
 TEST_F(EventMapTest, ClearSaysSoWhenTheFileMustStayAsItIs) {

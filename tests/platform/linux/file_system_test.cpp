@@ -191,20 +191,22 @@ TEST_F(FileSystemTest, ReadsTellWhetherTheWholeFileWasRead) {
         const char* name;
         std::string bytes;
         Bytes expected;
+        bool complete;  // a zero unit, which no text holds, stops the read
     };
     const Case cases[] = {
-        {"empty", "", {}},
-        {"text", "a|b|c|\r\n", textToBytes("a|b|c|\r\n")},
+        {"empty", "", {}, true},
+        {"text", "a|b|c|\r\n", textToBytes("a|b|c|\r\n"), true},
         {"reads on past a lone zero byte", std::string("ab\0cd\0", 6),
-         Bytes{'a', 'b', '\0', 'c', 'd', '\0'}},
+         Bytes{'a', 'b', '\0', 'c', 'd', '\0'}, true},
         {"stops after the first zero unit", std::string("abc\0\0\0\0d", 8),
-         Bytes{'a', 'b', 'c', '\0', '\0', '\0'}},
-        {"a zero unit of UTF-16", std::string("a\0\0\0b\0", 6), Bytes{'a', '\0', '\0', '\0'}},
+         Bytes{'a', 'b', 'c', '\0', '\0', '\0'}, false},
+        {"a zero unit of UTF-16", std::string("a\0\0\0b\0", 6), Bytes{'a', '\0', '\0', '\0'},
+         false},
     };
     for (const Case& c : cases) {
         test::writeFileBytes(path, c.bytes);
         const FileContent content = readWholeFile(path);
-        EXPECT_TRUE(content.complete) << c.name;
+        EXPECT_EQ(content.complete, c.complete) << c.name;
         EXPECT_EQ(content.bytes, c.expected) << c.name;
     }
     EXPECT_TRUE(readWholeFile(dir.file("absent.ini")).complete);

@@ -189,20 +189,21 @@ TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWriteAndSaysSo) {
     EXPECT_TRUE(absent.complete);
 }
 
-TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroCodeUnit) {
+TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroCodeUnitWhichNoTextHolds) {
     const struct {
         std::string file, read;
+        bool complete;
     } cases[] = {
-        {std::string("ab\0\0cd", 6), std::string("ab\0\0", 4)},
+        {std::string("ab\0\0cd", 6), std::string("ab\0\0", 4), false},
         // A zero byte alone, or two that straddle a code unit, end nothing: UTF-16 holds them.
-        {std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
-        {std::string("a\0\0b", 4), std::string("a\0\0b", 4)},
+        {std::string("ab\0cd", 5), std::string("ab\0cd", 5), true},
+        {std::string("a\0\0b", 4), std::string("a\0\0b", 4), true},
     };
     for (const auto& c : cases) {
         test::writeFileBytes(path, c.file);
         const FileContent content = readWholeFile(path);
         EXPECT_EQ(std::string(content.bytes.begin(), content.bytes.end()), c.read);
-        EXPECT_TRUE(content.complete);
+        EXPECT_EQ(content.complete, c.complete);
     }
 }
 

@@ -1,0 +1,62 @@
+// The lines of peizhi.ini: where a line ends, the fields of a line, and the fields after the IP
+// that a line may carry, which the file keeps for the row they came with.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "accounts/account_row.h"
+#include "platform/text.h"
+
+namespace quorvel {
+
+// The file's lines. In a text that holds an LF, LF ends a line and a CR just before it belongs to
+// the line end; a CR anywhere else is a byte of its line (the program always writes CR LF, so its
+// own files come back so, and a CR in a cell stays in it). A text without any LF (an old Mac
+// editor's) ends a line at each CR. An empty last line gives no line.
+std::vector<Text> fileLines(const Text& content);
+
+// A line cut at its "|" (never at the second byte of a two-byte character): up to four fields, as
+// splitText gives them, and the rest of the line from the "|" after the fourth field on, as it
+// was; the rest is empty when no "|" follows the fourth field.
+struct LineFields {
+    std::vector<Text> fields;
+    Text rest;
+};
+LineFields splitLine(const Text& line);
+
+// What a loaded line held after its IP, and the row it came with: written back after that row at
+// each save, as long as the list holds a row with the same four cells.
+struct ExtraFields {
+    AccountRow row;  // columns 0 to 3 as loaded; the status stays empty
+    Text rest;       // "|" and what followed the IP, e.g. "|office server"
+};
+
+// Gives each row at a save the rest that its line carried: a row takes the first unused entry
+// with its four cells, so rows that the user added take none and the entries of deleted rows are
+// left over. Rows with the same four cells take the entries in the order they came. Asked once per
+// row, in the list's order, it costs time linear in the rows and entries.
+class ExtraFieldsMatcher {
+  public:
+    explicit ExtraFieldsMatcher(const std::vector<ExtraFields>& extras);
+    // The rest for the next row with these cells; empty when there is none.
+    const Text& restFor(const AccountRow& cells);
+
+  private:
+    const Text& take(std::size_t index);
+
+    // The entries of each four cells, in file order, and where the unused ones may start.
+    struct Entries {
+        std::vector<std::size_t> indices;
+        std::size_t next = 0;
+    };
+    const std::vector<ExtraFields>& extras_;
+    std::vector<bool> used_;
+    std::size_t firstUnused_ = 0;  // every entry before it is used
+    // Made at the first row that is not the first unused entry's own: a list that the user left
+    // as it was loaded needs none.
+    std::unordered_map<Text, Entries> byCells_;
+    bool mapped_ = false;
+};
+
+}  // namespace quorvel
