@@ -21,7 +21,6 @@ add_executable(core_tests
     platform/windows/wide_text_test.cpp
 )
 target_link_libraries(core_tests PRIVATE quorvel_runtime GTest::gmock GTest::gtest_main)
-target_precompile_headers(core_tests PRIVATE ${QUORVEL_MOCK_TEST_HEADERS})
 quorvel_windows_tests(core_tests)
 
 # The dynamic-DNS client on WinINet against the loopback test provider.
@@ -30,7 +29,6 @@ add_executable(ddns_tests
     platform/windows/http_wininet_test.cpp
 )
 target_link_libraries(ddns_tests PRIVATE quorvel_runtime ws2_32 GTest::gmock GTest::gtest_main)
-target_precompile_headers(ddns_tests PRIVATE ${QUORVEL_MOCK_TEST_HEADERS})
 quorvel_windows_tests(ddns_tests)
 
 # The Win32 front end: the list view's operations, the main window, and the batch run on them.
@@ -56,7 +54,6 @@ add_executable(windows_tests
     ui/windows/windows_tests.rc
 )
 target_link_libraries(windows_tests PRIVATE quorvel_win32 ws2_32 GTest::gmock GTest::gtest_main)
-target_precompile_headers(windows_tests PRIVATE ${QUORVEL_MOCK_TEST_HEADERS})
 # The manifest's test reads quorvel.exe's own resource.
 target_compile_definitions(windows_tests PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
 add_dependencies(windows_tests quorvel)
@@ -75,7 +72,6 @@ target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TA
     QUORVEL_VERSION="${PROJECT_VERSION}")
 add_dependencies(quorvel_process_test quorvel)
 target_link_libraries(quorvel_process_test PRIVATE quorvel_win32 ws2_32 GTest::gtest_main)
-target_precompile_headers(quorvel_process_test PRIVATE ${QUORVEL_TEST_HEADERS})
 quorvel_windows_tests(quorvel_process_test)
 
 # The program at other system DPIs: quorvel.exe and a probe of the window started at each DPI.
