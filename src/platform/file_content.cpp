@@ -1,6 +1,8 @@
 // Reading a file chunk by chunk up to the end of its text, the same on every platform.
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -20,10 +22,14 @@ std::size_t textEnd(const Bytes& bytes, std::size_t from) {
 
 }  // namespace
 
-FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk) {
+FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk,
+                            std::size_t limit, std::size_t fileSize) {
     FileContent content;
+    // Room for the whole file at once, so that the buffer never holds twice what it needs; one
+    // byte more to see the end without growing.
+    content.bytes.reserve(std::min(fileSize, limit) + 1);
     char chunk[65536];
-    while (content.bytes.size() < kReadLimit) {
+    while (content.bytes.size() <= limit) {
         const long n = readChunk(chunk, sizeof chunk);
         if (n < 0) {
             return content;  // a read error: keep what arrived, but it is not the whole file
@@ -33,7 +39,7 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
             return content;
         }
         const std::size_t seen = content.bytes.size();
-        // The buffer grows with what arrives, never with the size the file announces.
+        // Beyond the room made for the size the file had, the buffer grows only with what arrives.
         content.bytes.insert(content.bytes.end(), chunk, chunk + n);
         const std::size_t end = textEnd(content.bytes, seen == 0 ? 0 : seen - 1);
         if (end != kNoEnd) {
@@ -42,6 +48,7 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
             return content;
         }
     }
+    content.tooLarge = true;  // it grew past the limit while it was read
     return content;
 }
 

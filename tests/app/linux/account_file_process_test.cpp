@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <ostream>
 
 #include "app/linux/window_driver.h"
@@ -15,12 +16,21 @@ namespace fs = std::filesystem;
 
 using AccountFileProcessTest = DrivenWindowTest;
 
-TEST_F(AccountFileProcessTest, AHugeSparseFileLoadsItsAccountsUpToItsFirstZeroByte) {
+// Its size is over the read limit: it is refused before a byte is read, the start says so, and
+// the close leaves it as it was.
+TEST_F(AccountFileProcessTest, AHugeSparseFileIsRefusedByItsSizeAndKeptAsItWas) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{100} << 30;
     writeFileBytes(installation_.accountFile(), kCraftedFile + "\r\n");
-    fs::resize_file(installation_.accountFile(), std::uintmax_t{100} << 30);
-    ASSERT_NO_FATAL_FAILURE(startAndFocus());
+    fs::resize_file(installation_.accountFile(), kSize);
+    const std::vector<SeenBox> boxes = startThroughBoxes();
+    ASSERT_FALSE(boxes.empty()) << session().report();
+    EXPECT_NE(boxes[0].text.find(u8(u8"无法完整读取帐号文件")), std::string::npos) << boxes[0].text;
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    EXPECT_EQ(accountFileBytes(), kSavedRows);
+    EXPECT_EQ(fs::file_size(installation_.accountFile()), kSize);
+    std::ifstream file(installation_.accountFile(), std::ios::binary);
+    std::string start(kCraftedFile.size() + 2, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, kCraftedFile + "\r\n");
 }
 
 TEST_F(AccountFileProcessTest, AFileWithLfLineEndsKeepsEveryAccountAndIsSavedWithCrLf) {
