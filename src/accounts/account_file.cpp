@@ -116,8 +116,17 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     if (state.encoding != FileEncoding::Gbk) {
         state.backupPath = freeBackupPath(filePath);
     }
+    // Each form of the file goes once the next is made, so a large file is not held three times:
+    // a GBK file's bytes once they are text (another file keeps them for its backup), the text
+    // once it is lines.
+    Text text = fileText(file.bytes, state.encoding);
+    if (state.encoding == FileEncoding::Gbk) {
+        Bytes().swap(file.bytes);
+    }
+    const std::vector<Text> lines = fileLines(text);
+    Text().swap(text);
     int accounts = 0;
-    for (const Text& line : fileLines(fileText(file.bytes, state.encoding))) {
+    for (const Text& line : lines) {
         std::vector<Text> fields = splitText(line, kFieldSeparator);
         // A line that is not one of ours (no "|", a note) would shift every later line's fields
         // if it counted; it is no account, but the file keeps it in its place.
