@@ -153,6 +153,8 @@ UpdateState parseUpdateState(std::string_view text) {
         return {};
     }
     UpdateState state;
+    // One record per line: made room for at once, the records are never moved while they grow.
+    state.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), kLineEnd)));
     std::size_t start = sizeof kVersionLine - 1;
     while (start < text.size()) {
         const std::size_t end = text.find(kLineEnd, start);

@@ -1,8 +1,6 @@
 // Reading a file chunk by chunk up to the end of its text, the same on every platform.
 #include "platform/file_system.h"
 
-#include <algorithm>
-
 namespace quorvel {
 
 namespace {
@@ -23,11 +21,8 @@ std::size_t textEnd(const Bytes& bytes, std::size_t from) {
 }  // namespace
 
 FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk,
-                            std::size_t limit, std::size_t fileSize) {
+                            std::size_t limit) {
     FileContent content;
-    // Room for the whole file at once, so that the buffer never holds twice what it needs; one
-    // byte more to see the end without growing.
-    content.bytes.reserve(std::min(fileSize, limit) + 1);
     char chunk[65536];
     while (content.bytes.size() <= limit) {
         const long n = readChunk(chunk, sizeof chunk);
@@ -39,7 +34,7 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
             return content;
         }
         const std::size_t seen = content.bytes.size();
-        // Beyond the room made for the size the file had, the buffer grows only with what arrives.
+        // The buffer grows with what arrives, never with the size the file announces.
         content.bytes.insert(content.bytes.end(), chunk, chunk + n);
         const std::size_t end = textEnd(content.bytes, seen == 0 ? 0 : seen - 1);
         if (end != kNoEnd) {

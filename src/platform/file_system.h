@@ -49,10 +49,10 @@ struct FileContent {
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 
 // Reads with readChunk (which gives the count of bytes it read, 0 at the end, -1 on an error) up
-// to the end, the first zero code unit or the limit; the platforms' readWholeFile use it, with
-// the size that the file has (for the buffer), having refused a file of more than the limit.
+// to the end, the first zero code unit or the limit (a file that grows past it while it is read);
+// the platforms' readWholeFile use it once they have refused a file larger than the limit.
 FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk,
-                            std::size_t limit = kReadLimit, std::size_t fileSize = 0);
+                            std::size_t limit = kReadLimit);
 
 // Reads the file up to its end or its first zero code unit; never waits for a writer. A file
 // larger than the limit is refused by its size before anything is read.

@@ -181,7 +181,7 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
                         }
                     }
                 },
-                limit, size);
+                limit);
         }
     }
     ::close(fd);

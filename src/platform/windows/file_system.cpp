@@ -135,7 +135,7 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
                        ? static_cast<long>(read)
                        : -1;
         },
-        limit, static_cast<std::size_t>(size.QuadPart));
+        limit);
 }
 
 bool pathExists(const Text& path) {
