@@ -98,6 +98,43 @@ BENCHMARK(BM_SaveWithFieldsAfterTheIp)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// One account whose password is 10 MB (a file pasted into the box, say): a paint of the window
+// that shows it, which a close under a window manager brings as the window loses the focus, and
+// the close itself with its save.
+void BM_TenMegabyteCellPaintAndClose(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string path = dir.file("peizhi.ini");
+    const std::string file =
+        "user|" + std::string(std::size_t{10} << 20, 'p') + "|a.example.net|\r\n";
+    std::vector<double> paintUs;
+    std::vector<double> closeUs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::writeFileBytes(path, file);
+        auto* window = new MainWindow(path);
+        window->runCreatedEvent();
+        window->showCentred();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const QPixmap painted = window->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        const auto paintedAt = std::chrono::steady_clock::now();
+        window->close();  // deletes itself later: WA_DeleteOnClose
+        const auto closedAt = std::chrono::steady_clock::now();
+        paintUs.push_back(std::chrono::duration<double, std::micro>(paintedAt - start).count());
+        closeUs.push_back(std::chrono::duration<double, std::micro>(closedAt - paintedAt).count());
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (test::readFileBytes(path) != file) {
+            state.SkipWithError("the close did not save the account as it was");
+        }
+        state.ResumeTiming();
+    }
+    reportPercentiles(state, "paint", paintUs);
+    reportPercentiles(state, "close", closeUs);
+}
+BENCHMARK(BM_TenMegabyteCellPaintAndClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A worker reads one cell and writes another while the UI thread idles in its event loop.
 void BM_WorkerCellRoundTrip(benchmark::State& state) {
     test::TempDir dir;

@@ -1,7 +1,9 @@
 // How quickly "quorvel --update" gets going and how small it stays, as a scheduler starts it: the
-// real executable, no display, its requests going through a loopback proxy. For 1 and 1,000
-// accounts it measures the time from the start of the process to its first request (the IP echo)
-// and to its first update request, the whole run, and the peak resident memory.
+// real executable, no display, its requests going through a loopback proxy. For 1, 1,000, 10,000
+// and 100,000 accounts it measures the time from the start of the process to its first request
+// (the IP echo) and to its first update request, the whole run, and the peak resident memory; for
+// the larger counts also a second run without --force, which finds every account confirmed and
+// sends nothing: the cost of reading, planning and recording alone.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "prethreaded_server.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 
@@ -97,8 +100,10 @@ std::vector<std::string> environmentFor(const std::string& proxy) {
     return variables;
 }
 
-Sample runOnce(const std::string& program, TimedProvider& provider) {
-    std::vector<std::string> environment = environmentFor(provider.hostPort());
+// With a TimedProvider, the times of its first requests are taken too.
+Sample runOnce(const std::string& program, const std::string& proxy, TimedProvider* provider,
+               bool force) {
+    std::vector<std::string> environment = environmentFor(proxy);
     std::vector<char*> envp;
     for (std::string& variable : environment) {
         envp.push_back(variable.data());
@@ -107,8 +112,11 @@ Sample runOnce(const std::string& program, TimedProvider& provider) {
     // Through /usr/bin/time, which forks the program from its own small process: a child spawned
     // straight from here would count this process's memory, at the exec, in its own peak.
     const std::string peakFile = program + ".peak";
-    std::vector<std::string> words = {"/usr/bin/time", "-f",    "%M",       "-o",
-                                      peakFile,        program, "--update", "--force"};
+    std::vector<std::string> words = {"/usr/bin/time", "-f",    "%M",      "-o",
+                                      peakFile,        program, "--update"};
+    if (force) {
+        words.push_back("--force");
+    }
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -120,7 +128,9 @@ Sample runOnce(const std::string& program, TimedProvider& provider) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
-    provider.reset();
+    if (provider != nullptr) {
+        provider->reset();
+    }
     Sample sample;
     const auto start = Clock::now();
     pid_t pid = -1;
@@ -133,9 +143,11 @@ Sample runOnce(const std::string& program, TimedProvider& provider) {
     ::wait4(pid, &status, 0, &usage);
     const auto end = Clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    const auto [first, firstUpdate] = provider.times();
-    sample.toFirstRequestMs = millisecondsBetween(start, first);
-    sample.toFirstUpdateMs = millisecondsBetween(start, firstUpdate);
+    if (provider != nullptr) {
+        const auto [first, firstUpdate] = provider->times();
+        sample.toFirstRequestMs = millisecondsBetween(start, first);
+        sample.toFirstUpdateMs = millisecondsBetween(start, firstUpdate);
+    }
     sample.wholeRunMs = millisecondsBetween(start, end);
     sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
@@ -149,44 +161,86 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void measure(int accounts, int repetitions) {
-    quorvel::test::TempDir dir;
-    const std::string program = dir.file("quorvel");
-    std::filesystem::copy_file(QUORVEL_EXECUTABLE, program);
-    std::string file;
-    for (int i = 0; i < accounts; ++i) {
-        // Every tenth account leaves its address to the provider, so the echo is asked too.
-        file += "user" + std::to_string(i) + "|pass|host" + std::to_string(i) + ".example.net|" +
-                (i % 10 == 0 ? "" : "192.0.2." + std::to_string(i % 250 + 1)) + "\r\n";
-    }
-    quorvel::test::writeFileBytes(dir.file("peizhi.ini"), file);
-
-    TimedProvider provider;
+void report(const char* what, int accounts, const std::vector<Sample>& samples, bool timed) {
     std::vector<double> first, firstUpdate, whole, cpu, peak;
-    for (int i = 0; i < repetitions; ++i) {
-        const Sample sample = runOnce(program, provider);
-        if (sample.exitStatus != 0) {
-            std::printf("run %d of %d accounts ended with status %d\n", i, accounts,
-                        sample.exitStatus);
-            return;
-        }
+    for (const Sample& sample : samples) {
         first.push_back(sample.toFirstRequestMs);
         firstUpdate.push_back(sample.toFirstUpdateMs);
         whole.push_back(sample.wholeRunMs);
         cpu.push_back(sample.cpuMs);
         peak.push_back(static_cast<double>(sample.peakKb));
     }
-    std::printf(
-        "%5d accounts, median of %d runs: first request %.1f ms, first update request %.1f ms, "
-        "whole run %.1f ms (CPU %.1f ms), peak RSS %.0f KiB (max %.0f KiB)\n",
-        accounts, repetitions, median(first), median(firstUpdate), median(whole), median(cpu),
-        median(peak), *std::max_element(peak.begin(), peak.end()));
+    std::printf("%6d accounts, %s, median of %zu runs: ", accounts, what, samples.size());
+    if (timed) {
+        std::printf("first request %.1f ms, first update request %.1f ms, ", median(first),
+                    median(firstUpdate));
+    }
+    std::printf("whole run %.1f ms (CPU %.1f ms), peak RSS %.0f KiB (max %.0f KiB)\n",
+                median(whole), median(cpu), median(peak),
+                *std::max_element(peak.begin(), peak.end()));
+    std::fflush(stdout);
+}
+
+// Runs with --force (every account sent); for many accounts, then also runs without it on the
+// records that the forced runs left, which send nothing. Many accounts are served by the
+// pre-threaded server, which answers each connection and keeps no thread per connection; they all
+// hold an IP cell, since that server's answer is no echo's.
+void measure(const std::string& executable, int accounts, int repetitions) {
+    const bool many = accounts >= 10000;
+    quorvel::test::TempDir dir;
+    const std::string program = dir.file("quorvel");
+    std::filesystem::copy_file(executable, program);
+    std::string file;
+    for (int i = 0; i < accounts; ++i) {
+        // Every tenth account leaves its address to the provider, so the echo is asked too.
+        const bool withoutIp = !many && i % 10 == 0;
+        file += "user" + std::to_string(i) + "|pass|host" + std::to_string(i) + ".example.net|" +
+                (withoutIp ? "" : "192.0.2." + std::to_string(i % 250 + 1)) + "\r\n";
+    }
+    quorvel::test::writeFileBytes(dir.file("peizhi.ini"), file);
+
+    std::optional<TimedProvider> timed;
+    std::optional<quorvel::bench::PrethreadedServer> prethreaded;
+    if (many) {
+        prethreaded.emplace();
+    } else {
+        timed.emplace();
+    }
+    const std::string proxy = many ? prethreaded->hostPort() : timed->hostPort();
+    for (bool force : {true, false}) {
+        if (!force && !many) {
+            break;
+        }
+        std::vector<Sample> samples;
+        for (int i = 0; i < repetitions; ++i) {
+            const Sample sample = runOnce(program, proxy, timed ? &*timed : nullptr, force);
+            if (sample.exitStatus != 0) {
+                std::printf("run %d of %d accounts ended with status %d\n", i, accounts,
+                            sample.exitStatus);
+                return;
+            }
+            samples.push_back(sample);
+        }
+        report(force ? "every account sent" : "every account confirmed", accounts, samples, !many);
+    }
 }
 
 }  // namespace
 
-int main() {
-    measure(1, 21);
-    measure(1000, 5);
+// Arguments: "--large" for only the 10,000 and 100,000 accounts; then the program to measure, if
+// not the one built beside this benchmark (a copy of an earlier build, to compare with).
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool onlyLarge = !arguments.empty() && arguments.front() == "--large";
+    if (onlyLarge) {
+        arguments.erase(arguments.begin());
+    }
+    const std::string executable = arguments.empty() ? QUORVEL_EXECUTABLE : arguments.front();
+    if (!onlyLarge) {
+        measure(executable, 1, 21);
+        measure(executable, 1000, 5);
+    }
+    measure(executable, 10000, 3);
+    measure(executable, 100000, 1);
     return 0;
 }

@@ -97,12 +97,22 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     AccountFileState state;
     state.encoding = encodingOf(file.bytes);
     state.holdsZeroCharacter = holdsZeroCharacter(file.bytes, state.encoding);
+    state.tooLarge = file.tooLarge;
     state.complete = file.complete && !state.holdsZeroCharacter;
     if (state.encoding != FileEncoding::Gbk) {
         state.backupPath = freeBackupPath(filePath);
     }
+    // Each form of the file goes once the next is made, so a large file is not held three times:
+    // a GBK file's bytes once they are text (another file keeps them for its backup), the text
+    // once it is lines.
+    Text text = fileText(file.bytes, state.encoding);
+    if (state.encoding == FileEncoding::Gbk) {
+        Bytes().swap(file.bytes);
+    }
+    const std::vector<Text> lines = fileLines(text);
+    Text().swap(text);
     int accounts = 0;
-    for (const Text& line : fileLines(fileText(file.bytes, state.encoding))) {
+    for (const Text& line : lines) {
         LineFields cut = splitLine(line);
         std::vector<Text>& fields = cut.fields;
         // A line that is not one of ours (no "|", a note) would shift every later line's fields
@@ -146,6 +156,9 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
 }
 
 Text incompleteReason(const AccountFileState& state) {
+    if (state.tooLarge) {
+        return "文件大于 " + std::to_string(kReadLimit >> 20) + " MB, 不是帐号文件";
+    }
     return state.holdsZeroCharacter ? Text("文件含有零字节, 不是文本文件或已损坏") : Text();
 }
 

@@ -79,6 +79,8 @@ struct AccountFileState {
     // not read completely too: no text file holds one, and its accounts after it would be lost.
     bool complete = true;
     bool holdsZeroCharacter = false;
+    // The file is larger than any account file and was refused by its size, unread.
+    bool tooLarge = false;
     // The encoding the file arrived in. A file in another encoding than GBK is saved in GBK, after
     // its original content is kept in backupPath.
     FileEncoding encoding = FileEncoding::Gbk;
@@ -90,7 +92,7 @@ struct AccountFileState {
 };
 
 // Why the file was not read completely, in words for the user, where the program knows it (a zero
-// byte); empty for the reasons that lie with the system (no right to read it, a FIFO, ...).
+// byte, a size no account file has); empty for the reasons that lie with the system (no right to read it, a FIFO, ...).
 Text incompleteReason(const AccountFileState& state);
 
 // Appends one row per line of the file's text (see fileText; lines as fileLines cuts them). A line

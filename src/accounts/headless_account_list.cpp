@@ -1,6 +1,8 @@
 // The in-memory account list: the operations' rules on a vector of rows.
 #include "accounts/headless_account_list.h"
 
+#include <utility>
+
 namespace quorvel {
 
 int HeadlessAccountList::insertRow(const Text& firstCell) {
@@ -48,6 +50,15 @@ std::optional<AccountRow> HeadlessAccountList::readRow(int row) {
 
 void HeadlessAccountList::appendRow(const AccountRow& row) {
     rows_.push_back(row);
+}
+
+std::vector<AccountRow> HeadlessAccountList::takeRows() {
+    std::vector<AccountRow> rows = std::move(rows_);
+    rows_.clear();
+    for (AccountRow& row : rows) {
+        row.status.clear();
+    }
+    return rows;
 }
 
 Text* HeadlessAccountList::cell(int row, int column) {

@@ -23,6 +23,9 @@ class HeadlessAccountList : public AccountList {
 
     // Appends a whole row at once.
     void appendRow(const AccountRow& row);
+    // Hands every row over (their status cleared, as readRow gives them) and leaves the list
+    // empty, so that a run holds its accounts once.
+    std::vector<AccountRow> takeRows();
 
   private:
     Text* cell(int row, int column);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 
 #include "accounts/account_file.h"
 #include "accounts/headless_account_list.h"
@@ -53,31 +54,53 @@ bool namesAccount(const AccountRow& row) {
     return !row.userName.empty() || !row.password.empty() || !row.domain.empty();
 }
 
-std::vector<PlannedAccount> accountsOf(HeadlessAccountList& list, const UpdateState& state) {
+// The accounts of the list that name one, each with its key; the list is left empty, so that the
+// run holds each account once.
+std::vector<PlannedAccount> accountsOf(HeadlessAccountList& list) {
+    std::vector<AccountRow> rows = list.takeRows();
     std::vector<PlannedAccount> accounts;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const std::optional<AccountRow> account = list.readRow(row);
-        if (account && namesAccount(*account)) {
+    accounts.reserve(rows.size());
+    for (AccountRow& row : rows) {
+        if (namesAccount(row)) {
             PlannedAccount planned;
-            planned.row = *account;
-            planned.key =
-                accountKeyOf(account->userName, account->password, account->domain, account->ip);
-            planned.record = recordOf(state, account->domain, account->userName);
-            accounts.push_back(planned);
+            planned.key = accountKeyOf(row.userName, row.password, row.domain, row.ip);
+            planned.row = std::move(row);
+            accounts.push_back(std::move(planned));
         }
     }
     // Two rows of one domain and user name would set one record twice: the last one stands, as
     // it does at the provider after the window's run of every row.
+    std::unordered_map<Text, std::size_t> lastOf;
+    lastOf.reserve(accounts.size());
     for (std::size_t i = 0; i < accounts.size(); ++i) {
-        for (std::size_t j = accounts.size(); j-- > i + 1;) {
-            if (sameDomain(accounts[i].row.domain, accounts[j].row.domain) &&
-                accounts[i].row.userName == accounts[j].row.userName) {
-                accounts[i].laterTwin = j;
-                break;
-            }
+        lastOf[accountNameKey(accounts[i].row.domain, accounts[i].row.userName)] = i;
+    }
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        const std::size_t last =
+            lastOf.at(accountNameKey(accounts[i].row.domain, accounts[i].row.userName));
+        if (last != i) {
+            accounts[i].laterTwin = last;
         }
     }
     return accounts;
+}
+
+// The state file's bound: what records of these accounts can take, with room to spare.
+std::size_t stateFileLimitOf(const std::vector<PlannedAccount>& accounts) {
+    std::size_t cellBytes = 0;
+    for (const PlannedAccount& account : accounts) {
+        cellBytes +=
+            account.key.domain.size() + account.key.userName.size() + account.key.ip.size();
+    }
+    return stateFileLimitFor(accounts.size(), cellBytes);
+}
+
+// What earlier runs left of each account.
+void findRecords(std::vector<PlannedAccount>& accounts, const UpdateState& state) {
+    const RecordIndex records(state);
+    for (PlannedAccount& account : accounts) {
+        account.record = records.find(account.row.domain, account.row.userName);
+    }
 }
 
 // The echo is asked at most once, and only when some account that may be sent leaves its address
@@ -187,7 +210,10 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
         output.printError(exposed);
     }
     const std::int64_t now = settings.clock ? settings.clock() : systemSecondsNow();
-    std::vector<PlannedAccount> accounts = accountsOf(file, readUpdateState(settings.stateFile));
+    std::vector<PlannedAccount> accounts = accountsOf(file);
+    // A state file larger than these accounts' records can make was not written for them: it is
+    // not read, as a damaged one is not used.
+    findRecords(accounts, readUpdateState(settings.stateFile, stateFileLimitOf(accounts)));
     if (accounts.empty()) {
         // A scheduler must not take a run that updates nothing for a success; and the records
         // of accounts that are gone go with them.

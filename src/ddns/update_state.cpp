@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -28,7 +29,7 @@ bool isWritable(const Text& field) {
 }
 
 // Digits only, no sign, and small enough for 64 bits.
-std::optional<std::int64_t> parseTime(const Text& field) {
+std::optional<std::int64_t> parseTime(std::string_view field) {
     std::int64_t value = 0;
     const char* end = field.data() + field.size();
     const auto [stop, error] = std::from_chars(field.data(), end, value);
@@ -50,7 +51,7 @@ const char* wordOf(RecordKind kind) {
     return kConfirmedWord;
 }
 
-std::optional<RecordKind> kindOf(const Text& word) {
+std::optional<RecordKind> kindOf(std::string_view word) {
     for (RecordKind kind : {RecordKind::Confirmed, RecordKind::Held, RecordKind::Paused}) {
         if (word == wordOf(kind)) {
             return kind;
@@ -59,16 +60,29 @@ std::optional<RecordKind> kindOf(const Text& word) {
     return std::nullopt;
 }
 
-bool isDigest(const Text& field) {
+bool isDigest(std::string_view field) {
     return field.size() == 4 && std::all_of(field.begin(), field.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
-// kind, domain, user name, password digest, IP cell, address, cause, time.
-std::optional<AccountRecord> parseLine(const Text& line) {
-    const std::vector<Text> fields = splitAtByte(line, kFieldSeparator);
-    if (fields.size() != kFieldCount) {
+// kind, domain, user name, password digest, IP cell, address, cause, time. Views into the line,
+// so that only the fields a record keeps are copied.
+std::optional<AccountRecord> parseLine(std::string_view line) {
+    std::string_view fields[kFieldCount];
+    std::size_t count = 0;
+    for (std::size_t start = 0;; ++count) {
+        const std::size_t end = line.find(kFieldSeparator, start);
+        if (count == kFieldCount) {
+            return std::nullopt;  // more fields than a record has
+        }
+        fields[count] = line.substr(start, end - start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (count + 1 != kFieldCount) {
         return std::nullopt;
     }
     const std::optional<RecordKind> kind = kindOf(fields[0]);
@@ -76,8 +90,11 @@ std::optional<AccountRecord> parseLine(const Text& line) {
     if (!kind || !time || !isDigest(fields[3])) {
         return std::nullopt;
     }
-    return AccountRecord{
-        {fields[1], fields[2], fields[3], fields[4]}, *kind, fields[5], fields[6], *time};
+    return AccountRecord{{Text(fields[1]), Text(fields[2]), Text(fields[3]), Text(fields[4])},
+                         *kind,
+                         Text(fields[5]),
+                         Text(fields[6]),
+                         *time};
 }
 
 }  // namespace
@@ -131,39 +148,46 @@ Text updateStateText(const UpdateState& state) {
     return text;
 }
 
-UpdateState parseUpdateState(const Text& text) {
+UpdateState parseUpdateState(std::string_view text) {
     if (!text.starts_with(kVersionLine)) {
         return {};
     }
     UpdateState state;
+    // One record per line: made room for at once, the records are never moved while they grow.
+    state.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), kLineEnd)));
     std::size_t start = sizeof kVersionLine - 1;
     while (start < text.size()) {
         const std::size_t end = text.find(kLineEnd, start);
-        if (end == Text::npos) {
+        if (end == std::string_view::npos) {
             return {};  // a last line without its end: the file was cut
         }
-        const std::optional<AccountRecord> record = parseLine(text.substr(start, end - start));
+        std::optional<AccountRecord> record = parseLine(text.substr(start, end - start));
         if (!record) {
             return {};
         }
-        state.push_back(*record);
+        state.push_back(std::move(*record));
         start = end + 1;
     }
     return state;
 }
 
-UpdateState readUpdateState(const Text& path) {
+std::size_t stateFileLimitFor(std::size_t accounts, std::size_t cellBytes) {
+    return sizeof kVersionLine + cellBytes + accounts * kRecordRoom;
+}
+
+UpdateState readUpdateState(const Text& path, std::size_t limit) {
     // A run killed while saving must not leave its copy beside the file for ever.
     removeLeftoverCopies(path);
-    const FileContent content = readWholeFile(path);
+    const FileContent content = readWholeFile(path, limit);
     if (!content.complete) {
         return {};
     }
     // A zero byte would end the text early and leave a cut file that parses as a shorter one.
-    if (content.bytes.size() != bytesToText(content.bytes).size()) {
+    const std::string_view text(content.bytes.data(), content.bytes.size());
+    if (text.find('\0') != std::string_view::npos) {
         return {};
     }
-    return parseUpdateState(bytesToText(content.bytes));
+    return parseUpdateState(text);
 }
 
 bool writeUpdateState(const Text& path, const UpdateState& state) {
@@ -174,14 +198,31 @@ bool sameDomain(const Text& a, const Text& b) {
     return equalIgnoringAsciiCase(a, b);
 }
 
-std::optional<AccountRecord> recordOf(const UpdateState& state, const Text& domain,
-                                      const Text& userName) {
-    for (const AccountRecord& record : state) {
-        if (sameDomain(record.account.domain, domain) && record.account.userName == userName) {
-            return record;
-        }
+Text accountNameKey(const Text& domain, const Text& userName) {
+    // The domain's length first: no user name can then pass for the end of a domain.
+    Text key = std::to_string(domain.size()) + ':';
+    key.reserve(key.size() + domain.size() + userName.size());
+    // Byte by byte, as sameDomain compares.
+    for (char c : domain) {
+        key += asciiLowerCase(c);
     }
-    return std::nullopt;
+    return key + userName;
+}
+
+RecordIndex::RecordIndex(const UpdateState& state) : state_(state) {
+    firstOf_.reserve(state.size());
+    for (std::size_t at = 0; at < state.size(); ++at) {
+        const AccountKey& account = state[at].account;
+        firstOf_.try_emplace(accountNameKey(account.domain, account.userName), at);
+    }
+}
+
+std::optional<AccountRecord> RecordIndex::find(const Text& domain, const Text& userName) const {
+    const auto found = firstOf_.find(accountNameKey(domain, userName));
+    if (found == firstOf_.end()) {
+        return std::nullopt;
+    }
+    return state_[found->second];
 }
 
 Plan planFor(const std::optional<AccountRecord>& record, const AccountKey& account,

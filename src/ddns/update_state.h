@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace quorvel {
@@ -66,19 +69,39 @@ Text stateFilePathFor(const Text& accountFilePath);
 Text updateStateText(const UpdateState& state);
 // The records of a content as updateStateText writes it; nothing at all for anything else
 // (another version, a cut or damaged file), which makes every account be sent.
-UpdateState parseUpdateState(const Text& text);
+UpdateState parseUpdateState(std::string_view text);
 
-// Nothing for a missing, unreadable or damaged file. First removes the copies that killed saves
-// left beside the file.
-UpdateState readUpdateState(const Text& path);
+// Room that the state file gives each account beyond its domain, user name and IP cell: its kind,
+// digest, address, cause, time and separators take under 200 bytes, so this leaves room to spare.
+inline constexpr std::size_t kRecordRoom = 512;
+// The largest state file that records of accounts whose domains, user names and IP cells hold
+// cellBytes in all can make, with room to spare: a larger one was not written for these accounts.
+std::size_t stateFileLimitFor(std::size_t accounts, std::size_t cellBytes);
+
+// Nothing for a missing, unreadable or damaged file, or one larger than limit (it is not read).
+// First removes the copies that killed saves left beside the file.
+UpdateState readUpdateState(const Text& path, std::size_t limit = kReadLimit);
 // Replaces the file as a whole (readable by its owner only when new); false when it failed.
 bool writeUpdateState(const Text& path, const UpdateState& state);
 
-// The record of the account named by domain (in any case) and user name, if the state holds one.
-std::optional<AccountRecord> recordOf(const UpdateState& state, const Text& domain,
-                                      const Text& userName);
 // Whether two domains name the same host: DNS names do not tell letter cases apart.
 bool sameDomain(const Text& a, const Text& b);
+// A key that two accounts share exactly when their domains are sameDomain and their user names
+// are equal, for finding either in one hash look-up.
+Text accountNameKey(const Text& domain, const Text& userName);
+
+// The record of the account named by domain (in any case) and user name, the first if the state
+// holds more than one; each found in one look-up. Refers to the state, which must outlive it
+// unchanged.
+class RecordIndex {
+  public:
+    explicit RecordIndex(const UpdateState& state);
+    std::optional<AccountRecord> find(const Text& domain, const Text& userName) const;
+
+  private:
+    const UpdateState& state_;
+    std::unordered_map<Text, std::size_t> firstOf_;  // the first record of each key
+};
 
 // What a run does with one account.
 enum class Plan {

@@ -21,10 +21,11 @@ std::size_t textEnd(const Bytes& bytes, std::size_t from) {
 
 }  // namespace
 
-FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk) {
+FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk,
+                            std::size_t limit) {
     FileContent content;
     char chunk[65536];
-    while (content.bytes.size() < kReadLimit) {
+    while (content.bytes.size() <= limit) {
         const long n = readChunk(chunk, sizeof chunk);
         if (n < 0) {
             return content;  // a read error: keep what arrived, but it is not the whole file
@@ -44,6 +45,7 @@ FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readC
             return content;
         }
     }
+    content.tooLarge = true;  // it grew past the limit while it was read
     return content;
 }
 

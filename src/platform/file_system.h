@@ -37,23 +37,27 @@ struct FileContent {
     Bytes bytes;
     // True when the file was read up to its end, and when there is no file at all. False when the
     // file exists but was not read completely: no right to read it, held open by another program,
-    // not a regular file (a FIFO would block the reader for ever), a read error, larger than
-    // kReadLimit, or holding a zero code unit (two zero bytes at an even offset, which no text
+    // not a regular file (a FIFO would block the reader for ever), a read error, larger than the
+    // read's limit, or holding a zero code unit (two zero bytes at an even offset, which no text
     // holds, in GBK as in UTF-16), where the read stops.
     bool complete = false;
+    // The file is larger than the read's limit: it was refused by its size, and nothing of it read.
+    bool tooLarge = false;
 };
 
-// More than any account file holds; a larger file is read this far only, so it cannot exhaust
-// the memory.
+// More than any account file holds; a larger file is not read, so it cannot exhaust the memory.
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 
 // Reads with readChunk (which gives the count of bytes it read, 0 at the end, -1 on an error) up
-// to the end, or up to and including the first zero code unit, or kReadLimit; the platforms'
-// readWholeFile use it.
-FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk);
+// to the end, or up to and including the first zero code unit, or the limit (a file that grows
+// past it while it is read); the platforms' readWholeFile use it once they have refused a file
+// larger than the limit.
+FileContent readUpToTextEnd(const std::function<long(char*, std::size_t)>& readChunk,
+                            std::size_t limit = kReadLimit);
 
-// Reads the file up to its end, its first zero code unit or kReadLimit; never waits for a writer.
-FileContent readWholeFile(const Text& path);
+// Reads the file up to its end or its first zero code unit; never waits for a writer. A file
+// larger than the limit is refused by its size before anything is read.
+FileContent readWholeFile(const Text& path, std::size_t limit = kReadLimit);
 // Why a file could not be written.
 enum class WriteFailure {
     None,          // it was written

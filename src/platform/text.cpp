@@ -75,6 +75,14 @@ Text shownText(const Text& text) {
     return shown;
 }
 
+Text startOfText(const Text& text, std::size_t characters) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < characters && end < text.size(); ++count) {
+        end += characterLength(text, end);
+    }
+    return text.substr(0, end);
+}
+
 bool endsInHalfCharacter(const Text& text) {
     std::size_t at = 0;
     while (at + 1 < text.size()) {

@@ -47,6 +47,14 @@ inline constexpr char kReplacementCharacter[] = "\x84\x31\xA4\x37";
 // or a stray byte, becomes one kReplacementCharacter; the cell itself keeps its bytes.
 Text shownText(const Text& text);
 
+// The most characters that a list cell shows: far more than the widest column can hold, so the
+// cut is never seen, and few enough that a cell of any length is drawn at once.
+inline constexpr std::size_t kShownCharacters = 4096;
+
+// The text's first `characters` characters (as characterLength counts them); the whole text when
+// it has no more. What a list shows of a cell comes from this, never from the whole cell.
+Text startOfText(const Text& text, std::size_t characters);
+
 // Whether the text's last character is the first half of a two-byte character: a lead byte with
 // nothing after it.
 bool endsInHalfCharacter(const Text& text);

@@ -78,9 +78,9 @@ TEST_F(AccountFileTest, AbsentFileGivesAnEmptyListReadCompletely) {
     EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST_F(AccountFileTest, AHugeSparseFileStopsTheReadAtItsFirstZeroUnitAndIsNotComplete) {
-    // A sparse file of 100 GB: its text, then nothing but zero bytes. (MinGW's runtime resizes
-    // files up to 2 GB only.)
+TEST_F(AccountFileTest, AHugeSparseFileIsRefusedByItsSizeWithoutReadingIt) {
+    // A sparse file of 100 GB: its text, then nothing but zero bytes; its size is over the read
+    // limit, which decides before a byte is read. (MinGW's runtime resizes files up to 2 GB only.)
 #ifdef _WIN32
     constexpr std::uintmax_t kSize = std::uintmax_t{1} << 30;
 #else
@@ -89,8 +89,11 @@ TEST_F(AccountFileTest, AHugeSparseFileStopsTheReadAtItsFirstZeroUnitAndIsNotCom
     test::writeFileBytes(path, "u|p|d|\r\n");
     std::filesystem::resize_file(path, kSize);
     MemoryAccountList list;
-    EXPECT_FALSE(loadAccounts(list, path));
-    EXPECT_EQ(list.rows(), (std::vector<Row>{{"u", "p", "d", "", ""}}));
+    const AccountFileState state = loadAccountFile(list, path);
+    EXPECT_FALSE(state.complete);
+    EXPECT_TRUE(state.tooLarge);
+    EXPECT_EQ(incompleteReason(state), "文件大于 64 MB, 不是帐号文件");
+    EXPECT_EQ(list.rowCount(), 0);
 }
 
 #ifndef _WIN32
@@ -109,14 +112,14 @@ TEST_F(AccountFileTest, AFileThatIsNoRegularFileLoadsNothingAndIsNotComplete) {
 }
 #endif
 
-TEST_F(AccountFileTest, AFileLargerThanTheReadLimitLoadsItsStartButIsNotComplete) {
+// Refused by its size before it is read: its accounts cost no memory, and the file is kept.
+TEST_F(AccountFileTest, AFileLargerThanTheReadLimitIsRefusedWithoutLoadingAnything) {
     std::string bytes = "u|p|d|\r\n";
     bytes.resize(kReadLimit + 1, 'x');
     test::writeFileBytes(path, bytes);
     MemoryAccountList list;
     EXPECT_FALSE(loadAccounts(list, path));
-    ASSERT_GE(list.rowCount(), 1);
-    EXPECT_EQ(list.rows()[0], (Row{"u", "p", "d", "", ""}));
+    EXPECT_EQ(list.rowCount(), 0);
 }
 
 TEST_F(AccountFileTest, LoadingRemovesTheCopiesThatKilledSavesLeftAndNothingElse) {

@@ -113,6 +113,42 @@ TEST_F(HeadlessUpdate, ADamagedStateFileSendsEverythingHeldAccountsIncluded) {
     }
 }
 
+// A state file larger than the records of these accounts can make was not written for them: it is
+// not read, as a damaged one is not used, and this run's records replace it.
+TEST_F(HeadlessUpdate, AStateFileLargerThanItsAccountsRecordsCanBeIsNotRead) {
+    ASSERT_EQ(run({"--update"}), kExitSuccess);
+    const std::string sound = test::readFileBytes(stateFile());
+    // The three accounts' domains, user names and IP cells.
+    const std::size_t cellBytes = (16 + 4 + 10) + (18 + 2 + 0) + (16 + 4 + 10);
+    const std::size_t limit = stateFileLimitFor(3, cellBytes);
+    // One more record, of an account that is gone, whose user name makes the file this long.
+    const auto paddedTo = [&sound](std::size_t size) {
+        const std::string start = "confirmed\x1Fgone.example.net\x1F";
+        const std::string end =
+            "\x1F"
+            "0a1f\x1F\x1F\x1F\x1F"
+            "17\n";
+        return sound + start + std::string(size - sound.size() - start.size() - end.size(), 'x') +
+               end;
+    };
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"as large as the bound", limit, {kEchoLine}},
+        {"one byte over the bound", limit + 1, {kEchoLine, kHome, kOffice, kTest}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFileBytes(stateFile(), paddedTo(c.size));
+        ASSERT_EQ(readUpdateState(stateFile()).size(), 4u);  // sound, and only too large
+        ASSERT_EQ(run({"--update"}), kExitSuccess);
+        EXPECT_EQ(requestLines_, c.requests);
+        EXPECT_EQ(readUpdateState(stateFile()).size(), 3u);
+    }
+}
+
 TEST_F(HeadlessUpdate, AConfirmationOlderThanTwentyFiveDaysIsSentAgain) {
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     now_ += 25 * test::kDay - 1;

@@ -215,10 +215,56 @@ TEST(UpdatePlan, FollowsTheRecordOfTheAccountAsItStands) {
 }
 
 TEST(UpdatePlan, ARecordBelongsToItsDomainInAnyCaseAndItsUserName) {
-    EXPECT_EQ(recordOf(kState, "home.example.net", "\xD5\xC5\xC8\xFD"), kState[0]);
-    EXPECT_EQ(recordOf(kState, "HOME.Example.NET", "\xD5\xC5\xC8\xFD"), kState[0]);
-    EXPECT_EQ(recordOf(kState, "home.example.net", "other"), std::nullopt);
-    EXPECT_EQ(recordOf(kState, "v6.example.org", "\xD5\xC5\xC8\xFD"), std::nullopt);
+    const AccountKey shortDomain = accountKeyOf("bc", "pw", "a.example.net", "");
+    const AccountKey first = accountKeyOf("twin", "pw", "t.example.net", "");
+    const AccountKey second = accountKeyOf("twin", "pw2", "T.example.net", "");
+    UpdateState state = kState;
+    state.push_back({shortDomain, RecordKind::Confirmed, "192.0.2.1", "", kNow});
+    state.push_back({first, RecordKind::Confirmed, "192.0.2.2", "", kNow});
+    state.push_back({second, RecordKind::Confirmed, "192.0.2.3", "", kNow});
+    const RecordIndex index(state);
+    const struct {
+        const char* name;
+        Text domain;
+        Text userName;
+        std::optional<AccountRecord> record;
+    } cases[] = {
+        {"as written", "home.example.net", "\xD5\xC5\xC8\xFD", state[0]},
+        {"the domain in capitals", "HOME.Example.NET", "\xD5\xC5\xC8\xFD", state[0]},
+        {"a GBK domain", "\xB2\xE2\xCA\xD4.EXAMPLE.net", "li|si", state[1]},
+        {"another user name", "home.example.net", "other", std::nullopt},
+        {"the user name in capitals", "v6.example.org", "WANG", std::nullopt},
+        {"another account's user name", "v6.example.org", "\xD5\xC5\xC8\xFD", std::nullopt},
+        {"the user name's start moved to the domain", "a.example.netb", "c", std::nullopt},
+        {"the domain's end moved to the user name", "a.example.ne", "tbc", std::nullopt},
+        {"two records of one account: the first", "t.EXAMPLE.net", "twin", state[4]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(index.find(c.domain, c.userName), c.record);
+    }
+}
+
+// The key that finds twins and records tells accounts apart exactly as sameDomain and the user
+// name do, a GBK character whose second byte is a letter included.
+TEST(UpdatePlan, TheAccountNameKeyAgreesWithSameDomain) {
+    const struct {
+        Text domainA, userA, domainB, userB;
+    } cases[] = {
+        {"a.example.net", "u", "A.EXAMPLE.NET", "u"},
+        {"a.example.net", "u", "a.example.net", "U"},
+        {"a.example.net", "u", "b.example.net", "u"},
+        {"\xB2\x41.net", "u", "\xB2\x61.net", "u"},
+        {"ab", "c", "a", "bc"},
+        {"1:a", "b", "1", ":ab"},
+        {"", "", "", ""},
+        {"", "x", "x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domainA + " " + c.userA + " / " + c.domainB + " " + c.userB);
+        const bool same = sameDomain(c.domainA, c.domainB) && c.userA == c.userB;
+        EXPECT_EQ(accountNameKey(c.domainA, c.userA) == accountNameKey(c.domainB, c.userB), same);
+    }
 }
 
 }  // namespace

@@ -128,6 +128,26 @@ TEST(GbkCharacters, AreFoundAndShownWithTheReplacementCharacterInTheirPlace) {
     }
 }
 
+TEST(StartOfText, CountsWholeCharacters) {
+    const struct {
+        const char* name;
+        Text text;
+        std::size_t characters;
+        Text start;
+    } cases[] = {
+        {"an empty text", "", 3, ""},
+        {"none wanted", "abc", 0, ""},
+        {"fewer than the text holds", "abcdef", 4, "abcd"},
+        {"more than the text holds", "abc", 10, "abc"},
+        {"two-byte characters", "用户|密码", 2, "用户"},
+        {"a four-byte sequence is one", "\x81\x36\xB2\x39word", 2, "\x81\x36\xB2\x39w"},
+        {"a lead byte before a line end stands alone", "\xB0\nx", 1, "\xB0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(startOfText(c.text, c.characters), c.start) << c.name;
+    }
+}
+
 // Host names and domains compare without the case of ASCII letters, and byte for byte otherwise:
 // under a single-byte locale the C library would lower the bytes of Chinese characters as well.
 TEST(EqualIgnoringAsciiCase, FoldsOnlyAsciiLetters) {

@@ -64,8 +64,11 @@ QVariant AccountTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !holdsCell(index.row(), index.column())) {
         return {};
     }
-    // The cell keeps its bytes for the file and the requests; what GBK lacks shows as U+FFFD.
-    return textToQString(shownText(cellText(index.row(), index.column())));
+    // The cell keeps its bytes for the file and the requests; what GBK lacks shows as U+FFFD. Only
+    // its start is converted and laid out: a cell of megabytes would take seconds at every paint.
+    const Text& cell =
+        rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+    return textToQString(shownText(startOfText(cell, kShownCharacters)));
 }
 
 QVariant AccountTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -159,7 +159,7 @@ bool makeOwnFolder(const Text& folder) {
     return mayCreateFilesIn(folder);
 }
 
-FileContent readWholeFile(const Text& path) {
+FileContent readWholeFile(const Text& path, std::size_t limit) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -168,14 +168,21 @@ FileContent readWholeFile(const Text& path) {
     FileContent content;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content = readUpToTextEnd([fd](char* chunk, std::size_t size) -> long {
-            for (;;) {
-                const ssize_t n = ::read(fd, chunk, size);
-                if (n >= 0 || errno != EINTR) {
-                    return static_cast<long>(n);
-                }
-            }
-        });
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (size > limit) {
+            content.tooLarge = true;  // refused by its size: not a byte of it is read
+        } else {
+            content = readUpToTextEnd(
+                [fd](char* chunk, std::size_t room) -> long {
+                    for (;;) {
+                        const ssize_t n = ::read(fd, chunk, room);
+                        if (n >= 0 || errno != EINTR) {
+                            return static_cast<long>(n);
+                        }
+                    }
+                },
+                limit);
+        }
     }
     ::close(fd);
     return content;

@@ -112,7 +112,7 @@ bool setCurrentDirectory(const Text& directory) {
     return ::SetCurrentDirectoryW(widePath(folder).c_str()) != 0;
 }
 
-FileContent readWholeFile(const Text& path) {
+FileContent readWholeFile(const Text& path, std::size_t limit) {
     // Others may read the file meanwhile, but nobody may write it.
     const FileHandle file(::CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -121,15 +121,21 @@ FileContent readWholeFile(const Text& path) {
         const DWORD error = ::GetLastError();
         return {{}, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND};
     }
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    LARGE_INTEGER size{};
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
         return {};
     }
-    return readUpToTextEnd([&file](char* chunk, std::size_t size) -> long {
-        DWORD read = 0;
-        return ::ReadFile(file.get(), chunk, static_cast<DWORD>(size), &read, nullptr)
-                   ? static_cast<long>(read)
-                   : -1;
-    });
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+        return {{}, false, true};  // refused by its size: not a byte of it is read
+    }
+    return readUpToTextEnd(
+        [&file](char* chunk, std::size_t room) -> long {
+            DWORD read = 0;
+            return ::ReadFile(file.get(), chunk, static_cast<DWORD>(room), &read, nullptr)
+                       ? static_cast<long>(read)
+                       : -1;
+        },
+        limit);
 }
 
 // A file's access list can grant others access through groups, inheritance and deny entries in

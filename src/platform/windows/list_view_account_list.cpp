@@ -193,7 +193,9 @@ void ListViewAccountList::answerDisplayRequest(NMLVDISPINFOW& request) const {
     }
     const Text& cell =
         rows_[static_cast<std::size_t>(item.iItem)][static_cast<std::size_t>(item.iSubItem)];
-    const std::wstring shown = wideFromText(shownText(cell));
+    // Only what the buffer can take is converted: each character gives at least one unit.
+    const std::wstring shown =
+        wideFromText(shownText(startOfText(cell, static_cast<std::size_t>(item.cchTextMax))));
     lstrcpynW(item.pszText, shown.c_str(), item.cchTextMax);
 }
 

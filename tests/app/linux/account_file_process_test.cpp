@@ -16,22 +16,22 @@ namespace fs = std::filesystem;
 
 using AccountFileProcessTest = DrivenWindowTest;
 
-// Its zero bytes make it no text file: the read stops at the first of them, and the start says why
-// the file stays as it is.
-TEST_F(AccountFileProcessTest, AHugeSparseFileStopsTheReadAtOnceAndStaysAsItWas) {
+// Its size is over the read limit: it is refused before a byte is read, the start says so, and
+// the close leaves it as it was.
+TEST_F(AccountFileProcessTest, AHugeSparseFileIsRefusedByItsSizeAndKeptAsItWas) {
     constexpr std::uintmax_t kSize = std::uintmax_t{100} << 30;
     writeFileBytes(installation_.accountFile(), kCraftedFile + "\r\n");
     fs::resize_file(installation_.accountFile(), kSize);
     const std::vector<SeenBox> boxes = startThroughBoxes();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_GE(boxes.size(), 1u) << session().report();
-    EXPECT_NE(boxes[0].text.find(u8(u8"文件含有零字节")), std::string::npos) << boxes[0].text;
+    ASSERT_FALSE(boxes.empty()) << session().report();
+    EXPECT_NE(boxes[0].text.find(u8(u8"无法完整读取帐号文件")), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(u8(u8"文件大于 64 MB")), std::string::npos) << boxes[0].text;
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
     EXPECT_EQ(fs::file_size(installation_.accountFile()), kSize);
     std::ifstream file(installation_.accountFile(), std::ios::binary);
-    std::string start(kCraftedFile.size() + 3, 'x');
+    std::string start(kCraftedFile.size() + 2, '\0');
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    EXPECT_EQ(start, kCraftedFile + "\r\n" + '\0');
+    EXPECT_EQ(start, kCraftedFile + "\r\n");
 }
 
 TEST_F(AccountFileProcessTest, AFileWithLfLineEndsKeepsEveryAccountAndIsSavedWithCrLf) {

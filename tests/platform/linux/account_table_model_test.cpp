@@ -44,5 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{"LeadByteAtTheEnd", "pw\xB0", u"pw\uFFFD"}),
     [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
+// A cell of megabytes (a pasted file, say) shows only its start, which is all a column can hold,
+// so that drawing it, and the close that follows, take no time; the cell keeps every byte.
+TEST(LongCell, ShowsItsStartAndKeepsEveryByte) {
+    const Text zhang = "\xD5\xC5";
+    Text zhangs;
+    for (int i = 0; i < 5000; ++i) {
+        zhangs += zhang;
+    }
+    const struct {
+        const char* name;
+        Text bytes;
+        QString shown;
+    } cases[] = {
+        {"ten megabytes", Text(std::size_t{10} << 20, 'p'), QString(kShownCharacters, u'p')},
+        {"exactly as many characters as shown", Text(kShownCharacters, 'q'),
+         QString(kShownCharacters, u'q')},
+        {"two-byte characters", zhangs, QString(kShownCharacters, u'\u5F20')},
+        {"a four-byte character as the last one shown",
+         Text(kShownCharacters - 1, 'a') + "\x81\x36\xB2\x39zzz",
+         QString(kShownCharacters - 1, u'a') + QChar(u'\uFFFD')},
+    };
+    AccountTableModel model;
+    const int row = model.appendRow("u");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(model.setCellText(row, Password, c.bytes));
+        EXPECT_EQ(model.data(model.index(row, Password), Qt::DisplayRole).toString(), c.shown);
+        EXPECT_EQ(model.cellText(row, Password), c.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -232,6 +232,35 @@ TEST_F(FileSystemTest, AFileWhoseReadFailsIsNotReadCompletely) {
     EXPECT_FALSE(readWholeFile(path).complete);
 }
 
+// The size decides before the first byte is read: a sparse file of 70 MB, whose bytes are only
+// its first line and holes, is refused just as a written one would be, and nothing of it is kept.
+TEST_F(FileSystemTest, AFileLargerThanTheLimitIsRefusedByItsSizeUnread) {
+    const std::string line = "u|p|d|\r\n";
+    struct Case {
+        const char* name;
+        std::size_t size;  // the file's size: the line, then a hole up to it
+        std::size_t limit;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"a file as large as the limit", line.size(), line.size(), false},
+        {"one byte over the limit", line.size() + 1, line.size(), true},
+        {"a sparse 70 MB file over the read limit", std::size_t{70} << 20, kReadLimit, true},
+        {"a sparse file just over the read limit", kReadLimit + 1, kReadLimit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFileBytes(path, line);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+        const FileContent content = readWholeFile(path, c.limit);
+        EXPECT_EQ(content.tooLarge, c.tooLarge);
+        EXPECT_EQ(content.complete, !c.tooLarge);
+        // Within the limit the line is read (the hole after it is a zero unit, where the text
+        // ends); over it, not a byte.
+        EXPECT_EQ(content.bytes, c.tooLarge ? Bytes{} : textToBytes(line));
+    }
+}
+
 TEST_F(FileSystemTest, DeletingFollowsTheSavesRule) {
     test::writeFileBytes(path, "old");
     ::chmod(path.c_str(), 0444);
