@@ -104,7 +104,9 @@ TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConv
              ".bak。",
          true},
         {"a file over the read limit", [&] { test::writeFileBytes(file, tooLarge); },
-         "无法完整读取帐号文件 " + file + "。\r\n本次的修改都不会保存, 文件保持原样。", false},
+         "无法完整读取帐号文件 " + file +
+             " (文件大于 64 MB, 不是帐号文件)。\r\n本次的修改都不会保存, 文件保持原样。",
+         false},
         {"a read-only file",
          [&] {
              test::writeFileBytes(file, "u|p|d|\r\n");
