@@ -92,7 +92,8 @@ struct AccountFileState {
 };
 
 // Why the file was not read completely, in words for the user, where the program knows it (a zero
-// byte, a size no account file has); empty for the reasons that lie with the system (no right to read it, a FIFO, ...).
+// byte, a size no account file has); empty for the reasons that lie with the system (no right to
+// read it, a FIFO, ...).
 Text incompleteReason(const AccountFileState& state);
 
 // Appends one row per line of the file's text (see fileText; lines as fileLines cuts them). A line
