@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/unicode.h"
@@ -32,11 +33,14 @@ std::string convertEncoding(const char* to, const char* from, std::string_view i
         if (errno == E2BIG) {
             output.resize(output.size() * 2);
         } else {  // EILSEQ or EINVAL: an invalid or cut-off sequence
-            output.replace(used, 0, replacement);
-            used += replacement.size();
-            if (output.size() < used + 16) {
-                output.resize(output.size() * 2 + 16);
+            // Written over the free room after the output, never inserted before it: an insert
+            // would move that room each time, and a text of invalid bytes would take quadratic
+            // time.
+            if (output.size() < used + replacement.size() + 16) {
+                output.resize((used + replacement.size()) * 2 + 16);
             }
+            std::copy(replacement.begin(), replacement.end(), output.begin() + used);
+            used += replacement.size();
             ++in;
             --inLeft;
         }
