@@ -16,12 +16,18 @@ inline constexpr char IP_ECHO_PATH[] = "/";
 // A public web site whose home page answers HTTP: reaching it means the Internet is there.
 inline constexpr char CONNECTIVITY_PROBE_HOST[] = "www.baidu.com";
 
-// The host (with a port, in tests) that each kind of request goes to.
+// How the program introduces itself to the provider and to its IP echo: "Quorvel/<version>". The
+// provider's API page says that it may block generic agents, so every update names the client.
+Text programUserAgent();
+
+// The host (with a port, in tests) that each kind of request goes to, and the agent that the
+// updates and the echo lookup send (the connectivity probe introduces itself apart).
 struct DdnsEndpoints {
     Text update = UPDATE_HOST;
     Text ipEcho = IP_ECHO_HOST;
     Text probe = CONNECTIVITY_PROBE_HOST;
     HttpTimeouts timeouts;
+    Text userAgent = programUserAgent();
 };
 
 }  // namespace quorvel

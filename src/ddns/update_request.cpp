@@ -3,6 +3,10 @@
 
 namespace quorvel {
 
+Text programUserAgent() {
+    return Text("Quorvel/") + QUORVEL_VERSION;
+}
+
 Text updateUrl(const Text& domain, const Text& ip, const Text& host) {
     return "http://" + host + "/dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
            "&wildcard=OFF";
