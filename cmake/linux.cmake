@@ -37,6 +37,7 @@ add_library(quorvel_qt_front STATIC
     src/ui/linux/single_line_box.cpp
     src/ui/linux/focus_ring.cpp
     src/ui/linux/main_window.cpp
+    src/ui/linux/status_column_fit.cpp
     src/ui/linux/qt_message_boxes.cpp
     src/ui/linux/account_file_claim.cpp
     src/ui/linux/qt_window_system.cpp

@@ -61,7 +61,10 @@ int AccountTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant AccountTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !holdsCell(index.row(), index.column())) {
+    // The status column tells its whole text on hover as well.
+    const bool shown = role == Qt::DisplayRole ||
+                       (role == Qt::ToolTipRole && index.column() == AccountColumn::Status);
+    if (!shown || !holdsCell(index.row(), index.column())) {
         return {};
     }
     // The cell keeps its bytes for the file and the requests; what GBK lacks shows as U+FFFD. Only

@@ -18,6 +18,7 @@
 #include "platform/linux/gbk.h"
 #include "ui/linux/focus_ring.h"
 #include "ui/linux/single_line_box.h"
+#include "ui/linux/status_column_fit.h"
 #include "ui/linux/window_icon.h"
 
 namespace quorvel {
@@ -179,6 +180,7 @@ QTableView* MainWindow::createAccountView(QWidget* parent) {
     for (int column = 0; column < kAccountColumnCount; ++column) {
         header->resizeSection(column, kAccountColumns[static_cast<std::size_t>(column)].width);
     }
+    keepStatusColumnFitting(view);
     setColours(view, QPalette::Base, kListBackground, QPalette::Text, kListText);
     hideInactiveSelection(view);
     keepPlatformColours(view->horizontalScrollBar());

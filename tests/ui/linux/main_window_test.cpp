@@ -3,6 +3,7 @@
 #include "ui/linux/main_window.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -29,6 +30,7 @@
 #include "support/expected_controls.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window_fixture.h"
+#include "ui/status_column.h"
 
 namespace quorvel {
 namespace {
@@ -213,11 +215,15 @@ TEST_F(MainWindowTest, ListHasFiveFixedColumnsAndSelectsSingleWholeRows) {
     const QAbstractItemModel* model = list->model();
     ASSERT_EQ(model->columnCount(), 5);
     const QString titles[] = {qs(u"用户名"), qs(u"密码"), qs(u"域名"), qs(u"IP"), qs(u"更新状态")};
-    const int widths[] = {100, 100, 100, 90, 90};
+    const int widths[] = {100, 100, 100, 90};
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), titles[column]);
+    }
+    for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(list->horizontalHeader()->sectionSize(column), widths[column]);
     }
+    // The status column is as wide as its texts need, never narrower than its table width.
+    EXPECT_GE(list->horizontalHeader()->sectionSize(Status), 90);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -237,6 +243,43 @@ TEST_F(MainWindowTest, ListHasFiveFixedColumnsAndSelectsSingleWholeRows) {
     EXPECT_EQ(accounts.getCell(0, UserName), "b");
     EXPECT_EQ(accounts.getCell(1, UserName), "a");
     EXPECT_EQ(accounts.getCell(2, UserName), "c");
+}
+
+// In the window's font, and again in one twice as large, as at 192 dots per inch: each text the
+// status column can hold is drawn whole, with the margins the view's delegate asks for, and
+// hovering the cell shows it whole as well. The other columns keep their tooltips to themselves.
+TEST_F(MainWindowTest, StatusColumnShowsEachOfItsTextsWholeWithATooltip) {
+    QTableView* list = listView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showActive());
+    const std::vector<Text> texts = statusColumnTexts();
+    std::vector<test::Cells> rows;
+    for (const Text& text : texts) {
+        rows.push_back({"user", "password", "example.org", "", text});
+    }
+    addRows(rows);
+    const QAbstractItemModel* model = list->model();
+    const QFont windowFont = window_->font();
+    QFont doubled = windowFont;
+    doubled.setPixelSize(2 * QFontInfo(windowFont).pixelSize());
+    for (const QFont& font : {windowFont, doubled}) {
+        window_->setFont(font);
+        ASSERT_EQ(QFontInfo(list->font()).pixelSize(), QFontInfo(font).pixelSize());
+        const int columnWidth = list->horizontalHeader()->sectionSize(Status);
+        for (int row = 0; row < static_cast<int>(texts.size()); ++row) {
+            const QModelIndex cell = model->index(row, Status);
+            const QString whole = textToQString(texts[static_cast<std::size_t>(row)]);
+            SCOPED_TRACE(whole.toStdString() + " in a font of " +
+                         std::to_string(QFontInfo(font).pixelSize()) + " pixels");
+            ASSERT_EQ(model->data(cell).toString(), whole);
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.font = list->font();
+            EXPECT_LE(list->itemDelegate()->sizeHint(option, cell).width(), columnWidth);
+            EXPECT_EQ(model->data(cell, Qt::ToolTipRole).toString(), whole);
+            EXPECT_FALSE(model->data(model->index(row, Password), Qt::ToolTipRole).isValid());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, CreatedEventLoadsTheAccountFileGivenToTheWindow) {
