@@ -199,6 +199,20 @@ void ListViewAccountList::answerDisplayRequest(NMLVDISPINFOW& request) const {
     lstrcpynW(item.pszText, shown.c_str(), item.cchTextMax);
 }
 
+void ListViewAccountList::answerInfoTipRequest(NMLVGETINFOTIPW& request) const {
+    if (request.pszText == nullptr || request.cchTextMax <= 0) {
+        return;
+    }
+    request.pszText[0] = L'\0';
+    if (!holds(request.iItem)) {
+        return;
+    }
+    const Text& status = rows_[static_cast<std::size_t>(request.iItem)][AccountColumn::Status];
+    const std::wstring shown =
+        wideFromText(shownText(startOfText(status, static_cast<std::size_t>(request.cchTextMax))));
+    lstrcpynW(request.pszText, shown.c_str(), request.cchTextMax);
+}
+
 std::stop_token ListViewAccountList::whenGone() {
     return gone_.get_token();
 }

@@ -38,6 +38,10 @@ class ListViewAccountList final : public AccountList {
     // On the UI thread: fills the list view's request for a cell's text (LVN_GETDISPINFOW) with
     // what the cell shows, shownText of its bytes.
     void answerDisplayRequest(NMLVDISPINFOW& request) const;
+    // On the UI thread: fills the list view's request for a row's info tip (LVN_GETINFOTIPW),
+    // shown while the pointer rests on the row, with the row's whole status; nothing for a row
+    // without one.
+    void answerInfoTipRequest(NMLVGETINFOTIPW& request) const;
 
     // On the UI thread, around the adding of many rows (a load): meanwhile the list view draws
     // nothing, and learns the number of rows a few times only, in steps that double. Told it for

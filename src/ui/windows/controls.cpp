@@ -10,6 +10,7 @@
 
 #include "accounts/account_row.h"
 #include "platform/windows/wide_text.h"
+#include "ui/windows/dpi_scaling.h"
 
 namespace quorvel {
 
@@ -44,7 +45,8 @@ ControlClass classOf(ControlKind kind) {
 }
 
 void setUpAccountList(HWND list, int dpi) {
-    constexpr DWORD kListStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    // The info tip shows a row's whole status on hover.
+    constexpr DWORD kListStyle = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP;
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, kListStyle, kListStyle);
     SendMessageA(list, LVM_SETTEXTCOLOR, 0, colourRef(kListText));
     SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, colourRef(kListBackground));
@@ -61,6 +63,8 @@ void setUpAccountList(HWND list, int dpi) {
         SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(&column));
     }
+    // The status column's width follows from its texts in the font that the list now has.
+    setColumnWidths(list, dpi);
 }
 
 }  // namespace

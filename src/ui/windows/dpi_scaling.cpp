@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "accounts/account_row.h"
+#include "platform/windows/wide_text.h"
+#include "ui/status_column.h"
 
 namespace quorvel {
 
@@ -74,9 +76,23 @@ void placeControl(HWND control, const ControlDefinition& definition, int dpi, HF
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+int statusColumnWidth(HWND list, int dpi) {
+    int width = scaledToDpi(kAccountColumns[AccountColumn::Status].width, dpi);
+    for (const Text& text : statusColumnTexts()) {
+        const std::wstring wide = wideFromText(text);
+        const auto textWidth = static_cast<int>(
+            SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+        width = std::max(width, textWidth + scaledToDpi(kListLabelMargins, dpi));
+    }
+    return width;
+}
+
 void setColumnWidths(HWND list, int dpi) {
     for (int index = 0; index < kAccountColumnCount; ++index) {
-        const int width = scaledToDpi(kAccountColumns[static_cast<std::size_t>(index)].width, dpi);
+        const int width =
+            index == AccountColumn::Status
+                ? statusColumnWidth(list, dpi)
+                : scaledToDpi(kAccountColumns[static_cast<std::size_t>(index)].width, dpi);
         SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(width, 0));
     }
 }

@@ -26,7 +26,14 @@ HFONT createControlFont(int dpi);
 // Moves the table's control to its rectangle at the DPI and gives it the font.
 void placeControl(HWND control, const ControlDefinition& definition, int dpi, HFONT font);
 
-// The list's column widths of the account columns at the DPI.
+// The room that a list view leaves around a cell's text at 96 DPI: 6 pixels on either side.
+inline constexpr int kListLabelMargins = 12;
+
+// The status column's width at the DPI in the list's current font: its table width, or more where
+// one of its texts needs more, so that every verdict is read whole.
+int statusColumnWidth(HWND list, int dpi);
+
+// The list's column widths of the account columns at the DPI, in the list's current font.
 void setColumnWidths(HWND list, int dpi);
 
 // The window's outer rectangle at the DPI, centred on the primary screen but never above or left

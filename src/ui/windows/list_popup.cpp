@@ -15,6 +15,10 @@ LRESULT MainWindow::handleListNotification(const NMHDR& header) {
             rows_->answerDisplayRequest(
                 *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
             return 0;
+        case LVN_GETINFOTIPW:
+            rows_->answerInfoTipRequest(
+                *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header)));
+            return 0;
         case LVN_ODFINDITEMW:
             // Without an answer a virtual list finds nothing: the user's typing would not move
             // the selection.

@@ -13,8 +13,11 @@
 #include <string>
 
 #include "accounts/account_row.h"
+#include "platform/windows/wide_text.h"
+#include "ui/status_column.h"
 #include "ui/window_layout.h"
 #include "ui/windows/controls.h"
+#include "ui/windows/dpi_scaling.h"
 
 namespace quorvel::test {
 
@@ -56,9 +59,16 @@ inline void expectLaidOutForDpi(HWND main, int dpi) {
     EXPECT_EQ(outer.bottom - outer.top, windowOuterHeightAtDpi(dpi)) << dpi;
     const HWND list = findControl(main, "超级列表框1");
     for (int column = 0; column < kAccountColumnCount; ++column) {
-        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0),
-                  scaledToDpi(kAccountColumns[static_cast<std::size_t>(column)].width, dpi))
-            << "column " << column << " at " << dpi;
+        const LRESULT width =
+            SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+        const int tableWidth =
+            scaledToDpi(kAccountColumns[static_cast<std::size_t>(column)].width, dpi);
+        // The status column may be wider: its texts set its width (expectStatusTextsFit).
+        if (column == AccountColumn::Status) {
+            EXPECT_GE(width, tableWidth) << "column " << column << " at " << dpi;
+        } else {
+            EXPECT_EQ(width, tableWidth) << "column " << column << " at " << dpi;
+        }
     }
 }
 
@@ -125,6 +135,23 @@ inline void expectColumnTitlesFit(HWND main) {
         EXPECT_GT(extent.cx, 0) << column;
         EXPECT_LE(extent.cx, place.right - place.left) << "column " << column;
         EXPECT_LE(extent.cy, place.bottom - place.top) << "column " << column;
+    }
+}
+
+// In the window's own process: each text that the status column can hold, measured in the list's
+// font, fits inside the column with the margins the list view leaves around a cell's text; and a
+// row's info tip is its whole status.
+inline void expectStatusTextsFit(HWND main, int dpi) {
+    const HWND list = findControl(main, "超级列表框1");
+    ASSERT_NE(list, nullptr);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+    const LRESULT width =
+        SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(AccountColumn::Status), 0);
+    for (const Text& text : statusColumnTexts()) {
+        const SIZE extent = textExtent(list, font, wideFromText(text));
+        EXPECT_GT(extent.cx, 0);
+        EXPECT_LE(extent.cx + scaledToDpi(kListLabelMargins, dpi), width)
+            << "a status text of " << text.size() << " bytes at " << dpi;
     }
 }
 

@@ -1,6 +1,7 @@
 // The Win32 main window's controls: each one's name, parent, place, class, styles, text and font.
 #include <string>
 
+#include "platform/windows/wide_text.h"
 #include "support/expected_controls.h"
 #include "ui/windows/main_window_fixture.h"
 
@@ -90,6 +91,33 @@ TEST_F(MainWindowTest, UnknownNamesFindNoControl) {
     EXPECT_EQ(control("按钮3"), nullptr);
     EXPECT_EQ(control(""), nullptr);
     EXPECT_EQ(findControl(nullptr, "按钮1"), nullptr);
+}
+
+// The list asks its window for a row's info tip, as it does when the pointer rests on the row: the
+// answer is the row's whole status, and nothing for a row without one or past the last row.
+TEST_F(MainWindowTest, InfoTipOfARowIsItsWholeStatus) {
+    const Text longest = "域名不存在或不属于该用户 (nohost), 请检查用户名和域名";
+    addRows({{"user", "secret", "a.example.net", "", longest},
+             {"user", "secret", "b.example.net", "", ""}});
+    const DWORD style =
+        static_cast<DWORD>(SendMessageW(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    EXPECT_NE(style & LVS_EX_INFOTIP, 0u);
+    const struct {
+        int row;
+        Text tip;
+    } cases[] = {{0, longest}, {1, ""}, {2, ""}};
+    for (const auto& c : cases) {
+        wchar_t buffer[INFOTIPSIZE] = L"left over";
+        NMLVGETINFOTIPW request{};
+        request.hdr.hwndFrom = list();
+        request.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list()));
+        request.hdr.code = LVN_GETINFOTIPW;
+        request.pszText = buffer;
+        request.cchTextMax = INFOTIPSIZE;
+        request.iItem = c.row;
+        SendMessageW(main_, WM_NOTIFY, request.hdr.idFrom, reinterpret_cast<LPARAM>(&request));
+        EXPECT_EQ(std::wstring(buffer), wideFromText(c.tip)) << "row " << c.row;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST_F(MainWindowTest, IsLaidOutAtItsCreationForTheWindowsDpi) {
     expectFontForDpi(main_, window_->dpi());
     expectCaptionsFit(main_, window_->dpi());
     expectColumnTitlesFit(main_);
+    expectStatusTextsFit(main_, window_->dpi());
 }
 
 // The rectangle that Windows suggests with WM_DPICHANGED: the size that the window asked for with
@@ -60,6 +61,7 @@ TEST_P(DpiChangeTest, LaysOutEveryControlAgainAndTakesTheSuggestedRectangle) {
         expectFontForDpi(main_, step);
         expectCaptionsFit(main_, step);
         expectColumnTitlesFit(main_);
+        expectStatusTextsFit(main_, step);
         // The focus ring moved with its box and grew with the DPI.
         const HWND box = control("编辑框_用户名");
         const HWND ring = FindWindowExA(GetParent(box), nullptr, "QuorvelFocusRing", nullptr);
