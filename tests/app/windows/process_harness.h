@@ -48,7 +48,7 @@ constexpr char kTrailBackslash[] = "\x95\x5C";
 
 // What the crafted file holds, and what the program must write back when closed untouched: lines
 // of fewer than three fields are no accounts but are written back in their place, empty lines go,
-// a fifth field drops the IP, a GBK character whose second byte is "|" stays whole.
+// the fields after the IP come back after it, a GBK character whose second byte is "|" stays whole.
 inline const std::string kCraftedFile =
     "user|pass|home.example.net|203.0.113.7\r\n"
     "用户|密码|测试.example.net|\r\n"
@@ -62,7 +62,7 @@ inline const std::string kSavedFile =
     "用户|密码|测试.example.net|\r\n"
     "a\x81|b|c\x95|d|dom|\r\n"
     "only|two\r\n"
-    "five|fields|here|\r\n"
+    "five|fields|here|x|y\r\n"
     "last|line|without|end\r\n";
 constexpr int kCraftedRows = 5;
 
