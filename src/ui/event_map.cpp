@@ -57,36 +57,42 @@ bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause) {
     if (!window.accountFileMayBeReplaced) {
         return false;  // the user was told at start that this session's changes stay unsaved
     }
-    // Rows that another program wrote into the file meanwhile, or a file put where the clear
-    // deleted it, are not the window's to overwrite unasked.
-    const FileFingerprint now = fingerprintOfFile(window.accountFile());
+    const Text file = window.accountFile();
     AccountFileState& state = window.accountFileState;
-    if (!sameContent(now, state.onDisk)) {
-        if (cause == CloseCause::Unattended) {
-            unsavedAtClose = changedFileLine(window.accountFile());
-            return false;
-        }
-        if (askMessageBox(changedFileQuestion(window.accountFile()), kChangedFileTitle,
-                          MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes) {
-            return false;
-        }
-    } else if (now.kind == FileFingerprint::Kind::Missing && state.keptLines.empty() &&
-               window.accountList()->rowCount() == 0) {
-        return true;  // no file, as the clear left it or the start found it: none is made empty
-    }
+    bool overwriteAgreed = false;
     for (;;) {
-        const WriteFailure failure =
-            saveAccountFile(*window.accountList(), window.accountFile(), state);
+        // Rows that another program wrote into the file meanwhile, or a file put where the clear
+        // deleted it, are not the window's to overwrite unasked. A file that cannot be read at
+        // all now (another program holds it) cannot be compared, nor, as a rule, replaced: the
+        // save's failure says so, and a retry looks again.
+        const FileContent content = readWholeFile(file);
+        const FileFingerprint now = fingerprintOfRead(file, content);
+        const bool unreadable = !content.complete && !content.tooLarge && content.bytes.empty();
+        if (!overwriteAgreed && !unreadable && !sameContent(now, state.onDisk)) {
+            if (cause == CloseCause::Unattended) {
+                unsavedAtClose = changedFileLine(file);
+                return false;
+            }
+            if (askMessageBox(changedFileQuestion(file), kChangedFileTitle, MessageIcon::Warning,
+                              MessageButtons::YesNo) != MessageAnswer::Yes) {
+                return false;
+            }
+            overwriteAgreed = true;
+        } else if (now.kind == FileFingerprint::Kind::Missing && state.keptLines.empty() &&
+                   window.accountList()->rowCount() == 0) {
+            return true;  // no file, as the clear left it or the start found it: none is made
+        }
+        const WriteFailure failure = saveAccountFile(*window.accountList(), file, state);
         if (failure == WriteFailure::None) {
             return true;
         }
         if (cause == CloseCause::Unattended) {
-            unsavedAtClose = saveFailedLine(window.accountFile(), failure);
+            unsavedAtClose = saveFailedLine(file, failure);
             return false;
         }
         const MessageAnswer answer =
-            askMessageBox(saveFailedMessage(window.accountFile(), failure), kSaveFailedTitle,
-                          MessageIcon::Error, MessageButtons::RetryOrClose);
+            askMessageBox(saveFailedMessage(file, failure), kSaveFailedTitle, MessageIcon::Error,
+                          MessageButtons::RetryOrClose);
         if (answer != MessageAnswer::Retry) {
             return false;
         }
