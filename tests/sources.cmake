@@ -5,6 +5,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/split_text_test.cpp
     accounts/account_file_test.cpp
     accounts/account_file_lines_test.cpp
+    accounts/account_file_change_test.cpp
     accounts/file_encoding_test.cpp
     app/program_test.cpp
     app/command_line_test.cpp
@@ -26,6 +27,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     app/headless_account_file_test.cpp
     app/headless_answers_test.cpp
     ui/event_map_test.cpp
+    ui/event_map_close_test.cpp
 )
 # The batch run's cases that every front end runs on its own list (its file in ddns/linux/ or
 # ddns/windows/ supplies the list).

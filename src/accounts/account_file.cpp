@@ -95,6 +95,7 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     removeLeftoverCopies(filePath);
     FileContent file = readWholeFile(filePath);
     AccountFileState state;
+    state.onDisk = fingerprintOfRead(filePath, file);
     state.encoding = encodingOf(file.bytes);
     state.holdsZeroCharacter = holdsZeroCharacter(file.bytes, state.encoding);
     state.tooLarge = file.tooLarge;
@@ -207,9 +208,13 @@ WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFil
             return kept;
         }
     }
-    const WriteFailure saved = replaceFileContent(
-        filePath, textToBytes(accountFileText(list, state.keptLines, state.extraFields)));
-    if (saved == WriteFailure::None && state.encoding != FileEncoding::Gbk) {
+    const Bytes content = textToBytes(accountFileText(list, state.keptLines, state.extraFields));
+    const WriteFailure saved = replaceFileContent(filePath, content);
+    if (saved != WriteFailure::None) {
+        return saved;
+    }
+    state.onDisk = fingerprintOf(content);
+    if (state.encoding != FileEncoding::Gbk) {
         state.encoding = FileEncoding::Gbk;
         state.original.clear();
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "accounts/account_file_change.h"
 #include "accounts/account_lines.h"
 #include "accounts/account_list.h"
 #include "accounts/account_row.h"
@@ -89,6 +90,9 @@ struct AccountFileState {
     std::vector<KeptLine> keptLines;
     // The fields after the IP of each line that had more than four, with its row.
     std::vector<ExtraFields> extraFields;
+    // The file as the load read it (the bytes as they arrived, before any conversion) or as the
+    // last save wrote it: what a later save may replace without asking.
+    FileFingerprint onDisk;
 };
 
 // Why the file was not read completely, in words for the user, where the program knows it (a zero
@@ -110,7 +114,8 @@ Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines =
                      const std::vector<ExtraFields>& extraFields = {});
 // Replaces the file with the list, its rows' extra fields and the kept lines. A file that arrived
 // in another encoding is first copied as it was to its backup path; once saved it is GBK, and the
-// state says so. A failed write keeps the previous file and tells why.
+// state says so, and holds the fingerprint of what was written. A failed write keeps the previous
+// file and tells why.
 WriteFailure saveAccountFile(AccountList& list, const Text& filePath, AccountFileState& state);
 // saveAccountFile for a GBK file without kept lines or extra fields; a failed write is not
 // reported.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -91,6 +92,11 @@ bool othersMayAccess(const Text& path);
 bool pathExists(const Text& path);
 // Deletes the file unless writeWholeFile would refuse to replace it.
 bool deleteFile(const Text& path);
+// The names (without their folder) of what the file's folder holds whose names begin with the
+// file's name, as the platform matches names: on Windows without regard to case, and a match of a
+// short 8.3 name counts too, so callers check the names they get. Empty where the folder cannot be
+// listed.
+std::vector<Text> namesBeginningWith(const Text& path);
 // Removes the copies that saves killed half-way left beside the file; the copy of a save that is
 // still running, in this or another process, is kept.
 void removeLeftoverCopies(const Text& path);

@@ -50,9 +50,27 @@ Text saveFailedLine(const Text& accountFile, WriteFailure failure) {
     return "无法保存帐号文件 " + accountFile + ": " + reasonOf(failure) + ", 本次的修改已丢失";
 }
 
-Text clearQuestion(const Text& accountFile, bool fileGoes) {
+Text changedFileQuestion(const Text& accountFile) {
+    return "帐号文件 " + accountFile +
+           " 在本窗口读取或保存它之后被其他程序改变了 (修改、替换、删除或新建)。\r\n\r\n"
+           "用窗口中的帐号覆盖它吗？选“否”则保留磁盘上的文件, 不保存就关闭, 本次的修改会丢失。";
+}
+
+Text changedFileLine(const Text& accountFile) {
+    return "帐号文件 " + accountFile +
+           " 在窗口打开期间被其他程序改变了, 已保留磁盘上的文件, 本次的修改未保存";
+}
+
+Text clearQuestion(const Text& accountFile, bool fileGoes, const std::vector<Text>& backups) {
+    if (!fileGoes) {
+        return "确定要清空全部帐号吗？\r\n帐号文件 " + accountFile + " 无法修改, 保持原样。";
+    }
+    Text copies;
+    for (const Text& backup : backups) {
+        copies += (copies.empty() ? "" : "、") + backup;
+    }
     return "确定要清空全部帐号吗？\r\n帐号文件 " + accountFile +
-           (fileGoes ? " 将被删除, 无法恢复。" : " 无法修改, 保持原样。");
+           (copies.empty() ? "" : " 和转换编码时保留的副本 " + copies) + " 将被删除, 无法恢复。";
 }
 
 Text nonGbkCharacterMessage(const Text& character) {

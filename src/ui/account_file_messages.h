@@ -2,6 +2,8 @@
 // will be converted, why a save failed, and the question before every account goes.
 #pragma once
 
+#include <vector>
+
 #include "accounts/file_encoding.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -10,6 +12,7 @@ namespace quorvel {
 
 inline constexpr char kClearTitle[] = "清空";
 inline constexpr char kSaveFailedTitle[] = "保存失败";
+inline constexpr char kChangedFileTitle[] = "帐号文件已被改变";
 
 // At start: the file exists but was not read completely; the reason, where known (see
 // incompleteReason), follows its name in brackets.
@@ -22,8 +25,15 @@ Text conversionMessage(const Text& accountFile, FileEncoding encoding, const Tex
 Text saveFailedMessage(const Text& accountFile, WriteFailure failure);
 // The same for standard error, on one line.
 Text saveFailedLine(const Text& accountFile, WriteFailure failure);
-// Before "清空" clears the list; the file goes with the accounts unless it must stay as it is.
-Text clearQuestion(const Text& accountFile, bool fileGoes);
+// At close: something other than this window changed, replaced, deleted or put the file since the
+// window read, saved or cleared it; the box asks whether the list overwrites it (Yes) or the file
+// stays as it is and the window closes without saving (No, the default).
+Text changedFileQuestion(const Text& accountFile);
+// The same for standard error, when no one can be asked and the file stays.
+Text changedFileLine(const Text& accountFile);
+// Before "清空" clears the list; the file goes with the accounts, and so do the backups that
+// conversions made of it (named one by one), unless the file must stay as it is.
+Text clearQuestion(const Text& accountFile, bool fileGoes, const std::vector<Text>& backups = {});
 // At "添加": the character, which GBK lacks, cannot be kept in the file.
 Text nonGbkCharacterMessage(const Text& character);
 

@@ -70,6 +70,12 @@ void deleteSelectedAccount(AccountList& list) {
 void clearAccounts(AccountList& list, const Text& accountFile, bool fileMayGo,
                    const std::vector<KeptLine>& keptLines, bool fileStays) {
     list.deleteAllRows();
+    if (fileMayGo) {
+        // The originals that conversions kept hold the same accounts and passwords.
+        for (const Text& backup : conversionBackupsOf(accountFile)) {
+            deleteFile(backup);
+        }
+    }
     if (fileMayGo && (!keptLines.empty() || fileStays)) {
         // Lines that were never accounts were not the user's to clear here.
         if (writeWholeFile(accountFile, textToBytes(accountFileText(list, keptLines)))) {

@@ -35,7 +35,8 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
 void deleteSelectedAccount(AccountList& list);
 // Removes every row and deletes the account file at once, and with it the headless run's state
 // file beside it, unless the account file must be kept: a read-only file, or one that was not read
-// completely at start-up (fileMayGo false), still holds accounts that the list lacks. A file with
+// completely at start-up (fileMayGo false), still holds accounts that the list lacks. The backups
+// that conversions made of the file (see conversionBackupsOf) go with it. A file with
 // lines that hold no account keeps those lines alone in place of being deleted, and so does one
 // that must stay (fileStays: it stands in for a file that cannot go, which would otherwise bring
 // the accounts back).

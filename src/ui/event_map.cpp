@@ -41,9 +41,11 @@ void onMainWindowCreated(MainWindowControls& window) {
         window.loadEnds();
     }
     if (window.accountSource() != file) {
-        // The source stays as it is, so it needs no backup: the save writes GBK elsewhere.
+        // The source stays as it is, so it needs no backup: the save writes GBK elsewhere, over
+        // what the file there is now (nothing, as a rule).
         window.accountFileState.encoding = FileEncoding::Gbk;
         window.accountFileState.original.clear();
+        window.accountFileState.onDisk = fingerprintOfFile(file);
     }
     const bool saveable = window.filesProblem.empty() && !file.empty() && saveWouldSucceed(file);
     window.accountFileMayBeReplaced = window.accountFileState.complete && saveable;
@@ -55,19 +57,42 @@ bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause) {
     if (!window.accountFileMayBeReplaced) {
         return false;  // the user was told at start that this session's changes stay unsaved
     }
+    const Text file = window.accountFile();
+    AccountFileState& state = window.accountFileState;
+    bool overwriteAgreed = false;
     for (;;) {
-        const WriteFailure failure =
-            saveAccountFile(*window.accountList(), window.accountFile(), window.accountFileState);
+        // Rows that another program wrote into the file meanwhile, or a file put where the clear
+        // deleted it, are not the window's to overwrite unasked. A file that cannot be read at
+        // all now (another program holds it) cannot be compared, nor, as a rule, replaced: the
+        // save's failure says so, and a retry looks again.
+        const FileContent content = readWholeFile(file);
+        const FileFingerprint now = fingerprintOfRead(file, content);
+        const bool unreadable = !content.complete && !content.tooLarge && content.bytes.empty();
+        if (!overwriteAgreed && !unreadable && !sameContent(now, state.onDisk)) {
+            if (cause == CloseCause::Unattended) {
+                unsavedAtClose = changedFileLine(file);
+                return false;
+            }
+            if (askMessageBox(changedFileQuestion(file), kChangedFileTitle, MessageIcon::Warning,
+                              MessageButtons::YesNo) != MessageAnswer::Yes) {
+                return false;
+            }
+            overwriteAgreed = true;
+        } else if (now.kind == FileFingerprint::Kind::Missing && state.keptLines.empty() &&
+                   window.accountList()->rowCount() == 0) {
+            return true;  // no file, as the clear left it or the start found it: none is made
+        }
+        const WriteFailure failure = saveAccountFile(*window.accountList(), file, state);
         if (failure == WriteFailure::None) {
             return true;
         }
         if (cause == CloseCause::Unattended) {
-            unsavedAtClose = saveFailedLine(window.accountFile(), failure);
+            unsavedAtClose = saveFailedLine(file, failure);
             return false;
         }
         const MessageAnswer answer =
-            askMessageBox(saveFailedMessage(window.accountFile(), failure), kSaveFailedTitle,
-                          MessageIcon::Error, MessageButtons::RetryOrClose);
+            askMessageBox(saveFailedMessage(file, failure), kSaveFailedTitle, MessageIcon::Error,
+                          MessageButtons::RetryOrClose);
         if (answer != MessageAnswer::Retry) {
             return false;
         }
@@ -87,15 +112,25 @@ void onDeleteChosen(MainWindowControls& window) {
 }
 
 void onClearChosen(MainWindowControls& window) {
-    if (!askYesNo(clearQuestion(window.accountFile(), window.accountFileMayBeReplaced),
+    const bool fileGoes = window.accountFileMayBeReplaced;
+    const Text file = window.accountFile();
+    if (!askYesNo(clearQuestion(file, fileGoes,
+                                fileGoes ? conversionBackupsOf(file) : std::vector<Text>{}),
                   kClearTitle)) {
         return;
     }
     // Accounts read from a file beside the program that cannot go would come back at the next
     // start, unless a file in the settings folder takes its place.
-    clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,
-                  window.accountFileState.keptLines,
-                  window.accountSource() != window.accountFile());
+    clearAccounts(*window.accountList(), file, fileGoes, window.accountFileState.keptLines,
+                  window.accountSource() != file);
+    if (fileGoes) {
+        // The close compares with what the clear left (as a rule nothing), and a close after it
+        // must not bring back the original of a file that was to be converted.
+        AccountFileState& state = window.accountFileState;
+        state.onDisk = fingerprintOfFile(file);
+        state.encoding = FileEncoding::Gbk;
+        Bytes().swap(state.original);
+    }
     // The fields after the IP went with their rows; an account added anew has none.
     if (window.accountList()->rowCount() == 0) {
         window.accountFileState.extraFields.clear();

@@ -51,9 +51,12 @@ enum class CloseCause { ByUser, Unattended };
 // All controls exist, the window is not yet visible: load the accounts, then look up the address.
 // Where the accounts cannot be saved, or the file will be converted, a box says so first.
 void onMainWindowCreated(MainWindowControls& window);
-// The window is closing and its controls still exist: save the accounts. When the save fails, a
-// user is asked to retry or to close without saving; an unattended close records why in
-// unsavedAtClose instead. Returns whether the accounts are in the file.
+// The window is closing and its controls still exist: save the accounts. A file that something
+// else changed since the window read, saved or cleared it is overwritten only when the user says
+// so (changedFileQuestion; the default keeps it); an unattended close keeps it and records that in
+// unsavedAtClose. When the save fails, a user is asked to retry or to close without saving; an
+// unattended close records why in unsavedAtClose instead. Returns whether the accounts are in the
+// file.
 bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause = CloseCause::ByUser);
 void onAddClicked(MainWindowControls& window);
 void onUpdateClicked(MainWindowControls& window);

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 
 #include "app/program.h"
 #include "app/public_ip.h"
@@ -14,6 +13,7 @@
 #include "support/memory_account_list.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
+#include "ui/fake_window.h"
 
 namespace quorvel {
 namespace {
@@ -21,34 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::MemoryAccountList;
 using Row = MemoryAccountList::Row;
-
-class FakeWindow final : public MainWindowControls {
-  public:
-    FakeWindow(Text file, DdnsEndpoints endpoints)
-        : file_(std::move(file)), endpoints_(std::move(endpoints)) {}
-    std::shared_ptr<AccountList> accountList() override { return list; }
-    Text entryText(EntryBox box) override { return entries[box]; }
-    Text accountFile() override { return file_; }
-    Text accountSource() override { return source.empty() ? file_ : source; }
-    const DdnsEndpoints& endpoints() override { return endpoints_; }
-    void loadStarts() override { loadSteps.push_back(list->rowCount()); }
-    void loadEnds() override {
-        loadSteps.push_back(list->rowCount());
-        if (onLoadEnds) {
-            onLoadEnds();
-        }
-    }
-
-    std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
-    std::vector<int> loadSteps;  // the rows in the list at each end of the load
-    std::function<void()> onLoadEnds;
-    std::map<EntryBox, Text> entries;
-    Text source;  // empty: the account file
-
-  private:
-    Text file_;
-    DdnsEndpoints endpoints_;
-};
+using test::FakeWindow;
 
 void makeReadOnly(const std::string& path) {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

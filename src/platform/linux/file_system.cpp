@@ -210,6 +210,23 @@ bool deleteFile(const Text& requestedPath) {
     return ::unlink(requestedPath.c_str()) == 0;
 }
 
+std::vector<Text> namesBeginningWith(const Text& path) {
+    const Text prefix = path.substr(path.rfind('/') + 1);  // npos + 1 is 0
+    std::vector<Text> names;
+    DIR* listing = ::opendir(folderOf(path).c_str());
+    if (listing == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const Text name = entry->d_name;
+        if (name.starts_with(prefix)) {
+            names.push_back(name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
 void removeLeftoverCopies(const Text& path) {
     const Text folder = folderOf(path);
     const Text prefix = path.substr(path.rfind('/') + 1) + kCopyMark;  // npos + 1 is 0

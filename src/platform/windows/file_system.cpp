@@ -148,6 +148,20 @@ bool pathExists(const Text& path) {
     return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<Text> namesBeginningWith(const Text& path) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(widePath(path + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        names.push_back(textFromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
 void removeLeftoverCopies(const Text& path) {
     const Text folder = directoryOf(path);
     const std::wstring wideFolder = folder.empty() ? std::wstring() : widePath(folder) + L"\\";

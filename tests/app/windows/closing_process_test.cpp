@@ -1,7 +1,8 @@
 // The close of the whole program when its save fails: the user is asked to retry or to close
 // without saving; the session's end cannot ask, so the reason goes to standard error and the exit
 // code says so. The save is made to fail as users meet it: another program holds the file, or the
-// folder's file system became read-only while the window was open.
+// folder's file system became read-only while the window was open. And the close after a hand
+// edit of the file: asked the same way, and kept at the session's end.
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +137,60 @@ TEST(ClosingProcess, TheSessionsEndCannotAskSoItWritesWhyToStandardErrorAndEndsW
               saveFailedLine(installation.accountFile(), WriteFailure::Other) + "\r\n");
     EXPECT_EQ(readFileBytes(installation.accountFile()), kFile);
 }
+
+struct HandEditCase {
+    const char* name;
+    WPARAM key;  // the key that answers the question; 0: the session ends instead
+    wchar_t character;
+    bool overwritten;
+};
+
+void PrintTo(const HandEditCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HandEditAtCloseTest : public testing::TestWithParam<HandEditCase> {};
+
+TEST_P(HandEditAtCloseTest, AsksBeforeOverwritingAndKeepsTheFileUnlessTold) {
+    const HandEditCase& c = GetParam();
+    Installation installation;
+    writeFileBytes(installation.accountFile(), kFile);
+    LoopbackHttpServer internet;
+    actAsTheInternet(internet);
+    const std::string errors = installation.folder() + "\\stderr.txt";
+    Program program(installation, internet.hostPort(), errors);
+    const HWND main = program.shownMainWindow();
+    ASSERT_NE(main, nullptr);
+    addAccount(main, "neu", "pw", "new.example.net");
+    ASSERT_TRUE(waitFor([&] { return rowCount(findControl(main, "超级列表框1")) == 1 + 1; }));
+    const std::string byHand = kFile + "hand|ph|hand.example.net|\r\n";
+    writeFileBytes(installation.accountFile(), byHand);
+    if (c.key == 0) {
+        ::PostMessageA(main, WM_ENDSESSION, TRUE, 0);
+        EXPECT_EQ(program.exitCode(), static_cast<DWORD>(kExitNotSaved));
+        EXPECT_EQ(readFileBytes(errors), changedFileLine(installation.accountFile()) + "\r\n");
+    } else {
+        pressEsc(main);
+        const HWND box = program.shownMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(boxText(box), changedFileQuestion(installation.accountFile()));
+        EXPECT_EQ(windowText(::GetDlgItem(box, IDYES)), kYesButton);
+        EXPECT_EQ(windowText(::GetDlgItem(box, IDNO)), kNoButton);
+        pressKey(program.focus(), c.key, c.character);
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(readFileBytes(errors), "");
+    }
+    EXPECT_EQ(readFileBytes(installation.accountFile()), c.overwritten ? kFile + kAdded : byHand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HandEditAtCloseTest,
+                         testing::Values(HandEditCase{"NoKeepsTheFile", 'N', L'n', false},
+                                         HandEditCase{"EnterKeepsTheFile", VK_RETURN, 0, false},
+                                         HandEditCase{"YesOverwritesIt", 'Y', L'y', true},
+                                         HandEditCase{"TheSessionsEndKeepsIt", 0, 0, false}),
+                         [](const testing::TestParamInfo<HandEditCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quorvel::test

@@ -53,9 +53,13 @@ TEST(WindowProcess, ARightClickOnAnotherRowThenDeleteRemovesThatRow) {
               "a|1|a.example.net|\r\nb|2|b.example.net|\r\n");
 }
 
+// The backup that a conversion made holds the same accounts: the question names it, and it goes
+// with the file.
 TEST(WindowProcess, ClearAsksFirstAndOnlyYesClears) {
     Installation installation;
     writeFileBytes(installation.accountFile(), kThreeRows);
+    const std::string backup = installation.accountFile() + ".bak";
+    writeFileBytes(backup, kThreeRows);
     LoopbackHttpServer internet;
     actAsTheInternet(internet);
     Program program(installation, internet.hostPort());
@@ -67,16 +71,19 @@ TEST(WindowProcess, ClearAsksFirstAndOnlyYesClears) {
         ASSERT_TRUE(chooseFromPopup(program, list, program.rowCentre(list, 1), 2));
         const HWND box = program.shownMessageBox();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(boxText(box), clearQuestion(installation.accountFile(), true));
+        EXPECT_EQ(boxText(box), clearQuestion(installation.accountFile(), true, {backup}));
         EXPECT_EQ(windowText(::GetDlgItem(box, IDYES)), kYesButton);
         EXPECT_EQ(windowText(::GetDlgItem(box, IDNO)), kNoButton);
         pressKey(program.focus(), static_cast<WPARAM>(answer - 'a' + 'A'), answer);
         ASSERT_TRUE(waitFor([&] { return program.messageBox() == nullptr; }));
         ASSERT_TRUE(waitFor([&] { return rowCount(list) == (answer == 'y' ? 0 : 3); }));
         EXPECT_EQ(installation.hasAccountFile(), answer == 'n');
+        EXPECT_EQ(pathIsThere(backup), answer == 'n');
     }
     pressEsc(main);
     EXPECT_EQ(program.exitCode(), 0u);
+    // The close makes no empty file in the cleared one's place.
+    EXPECT_FALSE(installation.hasAccountFile());
 }
 
 // Puts the text on the clipboard as a Unicode program does.

@@ -1,6 +1,6 @@
-// The main window's close on the offscreen platform when the save fails: a user is asked to retry
-// or to close without saving; a close that no one can be asked about records why, for standard
-// error.
+// The main window's close on the offscreen platform when the save fails, or the file changed since
+// the window read it: a user is asked (to retry or to close without saving; to overwrite the file
+// or keep it); a close that no one can be asked about records why, for standard error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,11 +60,17 @@ TEST_P(FailedSaveTest, SavesOrTellsWhyNothingWasSaved) {
     window_->runCreatedEvent();
     ASSERT_EQ(window_->accountList()->rowCount(), 1);
     window_->accountList()->insertRow("neu");
-    // The folder goes away while the window is open: no save can succeed until it is back.
+    // The folder goes away while the window is open: no save can succeed until it is back. The
+    // file went with it, which the close first asks about; the user wants the list saved.
     fs::remove_all(dir_.path());
 
     std::vector<MessageBoxRequest> boxes;
+    std::vector<MessageBoxRequest> changedFileQuestions;
     previous_ = installMessageBoxHandler([&](const MessageBoxRequest& box) {
+        if (box.title == kChangedFileTitle) {
+            changedFileQuestions.push_back(box);
+            return MessageAnswer::Yes;
+        }
         boxes.push_back(box);
         if (boxes.size() > closeCase.steps.size()) {
             return MessageAnswer::Close;  // a question too many: the verdict below shows it
@@ -85,6 +91,7 @@ TEST_P(FailedSaveTest, SavesOrTellsWhyNothingWasSaved) {
     }
     ASSERT_TRUE(waitUntilWindowGone());
 
+    EXPECT_EQ(changedFileQuestions.size(), closeCase.closer == Closer::User ? 1u : 0u);
     ASSERT_EQ(boxes.size(), closeCase.steps.size());
     for (const MessageBoxRequest& box : boxes) {
         EXPECT_EQ(box.buttons, MessageButtons::RetryOrClose);
@@ -124,6 +131,69 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   false}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+struct ChangedCase {
+    const char* name;
+    Closer closer;
+    MessageAnswer answer;  // to the question about the changed file
+    bool overwritten;
+};
+
+void PrintTo(const ChangedCase& changedCase, std::ostream* out) {
+    *out << changedCase.name;
+}
+
+class ChangedFileTest : public MainWindowFixture, public testing::WithParamInterface<ChangedCase> {
+  protected:
+    void TearDown() override {
+        installMessageBoxHandler(previous_);
+        unsavedAtClose.clear();
+        MainWindowFixture::TearDown();
+    }
+    MessageBoxHandler previous_;
+};
+
+TEST_P(ChangedFileTest, AFileEditedByHandIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const ChangedCase& changedCase = GetParam();
+    writeFileBytes(accountFile(), "u|p|a.example.org|\r\n");
+    window_->runCreatedEvent();
+    window_->accountList()->insertRow("neu");
+    const std::string byHand = "u|p|a.example.org|\r\nhand|ph|h.example.org|\r\n";
+    writeFileBytes(accountFile(), byHand);
+
+    std::vector<MessageBoxRequest> boxes;
+    previous_ = installMessageBoxHandler([&](const MessageBoxRequest& box) {
+        boxes.push_back(box);
+        return changedCase.answer;
+    });
+    if (changedCase.closer == Closer::User) {
+        window_->close();
+    } else {
+        window_->closeUnattended();
+    }
+    ASSERT_TRUE(waitUntilWindowGone());
+
+    if (changedCase.closer == Closer::User) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, changedFileQuestion(accountFile()));
+        EXPECT_EQ(boxes[0].title, kChangedFileTitle);
+        EXPECT_EQ(boxes[0].buttons, MessageButtons::YesNo);
+        EXPECT_TRUE(unsavedAtClose.empty()) << unsavedAtClose;
+    } else {
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(unsavedAtClose, changedFileLine(accountFile()));
+    }
+    EXPECT_EQ(readFileBytes(accountFile()),
+              changedCase.overwritten ? "u|p|a.example.org|\r\nneu|||\r\n" : byHand);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ChangedFileTest,
+    testing::Values(ChangedCase{"UserKeepsTheFile", Closer::User, MessageAnswer::No, false},
+                    ChangedCase{"UserOverwritesIt", Closer::User, MessageAnswer::Yes, true},
+                    ChangedCase{"UnattendedKeepsIt", Closer::Unattended, MessageAnswer::Yes,
+                                false}),
+    [](const testing::TestParamInfo<ChangedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel

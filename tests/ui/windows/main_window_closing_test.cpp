@@ -1,11 +1,14 @@
 // Closing the Win32 main window: Esc, the close button, the system menu and the session's end
-// save the rows; Esc with a modifier does not close.
+// save the rows; Esc with a modifier does not close; a file edited by hand meanwhile is
+// overwritten only when the user says so, and never at the session's end.
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "support/rows_to_save.h"
+#include "ui/account_file_messages.h"
 #include "ui/windows/main_window_fixture.h"
 
 namespace quorvel::test {
@@ -116,6 +119,59 @@ TEST_F(MainWindowTest, ClosingDetachesTheListAfterSaving) {
     EXPECT_EQ(held->rowCount(), 0);
     EXPECT_EQ(held->insertRow("x"), -1);
 }
+
+struct HandEdit {
+    const char* name;
+    UINT message;  // what closes the window
+    WPARAM wParam;
+    MessageAnswer answer;  // to the question about the changed file
+    bool asked;
+    bool overwritten;
+};
+
+void PrintTo(const HandEdit& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+class HandEditTest : public MainWindowFixture, public testing::WithParamInterface<HandEdit> {
+  protected:
+    void TearDown() override {
+        unsavedAtClose.clear();
+        MainWindowFixture::TearDown();
+    }
+};
+
+TEST_P(HandEditTest, TheCloseOverwritesAFileEditedByHandOnlyWhenTheUserSaysSo) {
+    const HandEdit& edit = GetParam();
+    writeFileBytes(accountFile(), "u|p|a.example.org|\r\n");
+    window_->runCreatedEvent();
+    addRows({{"neu", "", "", "", ""}});
+    const std::string byHand = "u|p|a.example.org|\r\nhand|ph|h.example.org|\r\n";
+    writeFileBytes(accountFile(), byHand);
+    boxes_.boxes.clear();
+    boxes_.answers = {edit.answer};
+    SendMessageA(main_, edit.message, edit.wParam, 0);
+    EXPECT_FALSE(IsWindow(main_));
+    if (edit.asked) {
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text, changedFileQuestion(accountFile()));
+        EXPECT_EQ(boxes_.boxes[0].buttons, MessageButtons::YesNo);
+        EXPECT_TRUE(unsavedAtClose.empty());
+    } else {
+        EXPECT_TRUE(boxes_.boxes.empty());
+        EXPECT_EQ(unsavedAtClose, changedFileLine(accountFile()));
+    }
+    EXPECT_EQ(readFileBytes(accountFile()),
+              edit.overwritten ? "u|p|a.example.org|\r\nneu|||\r\n" : byHand);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, HandEditTest,
+    testing::Values(HandEdit{"UserKeepsTheFile", WM_CLOSE, 0, MessageAnswer::No, true, false},
+                    HandEdit{"UserOverwritesIt", WM_CLOSE, 0, MessageAnswer::Yes, true, true},
+                    HandEdit{"TheSessionsEndKeepsIt", WM_ENDSESSION, TRUE, MessageAnswer::Yes,
+                             false, false}),
+    [](const testing::TestParamInfo<HandEdit>& info) { return std::string(info.param.name); });
 
 // Destroying the window ends the loop only once the loop has been entered.
 TEST_F(MainWindowTest, DestructionPostsTheQuitRequestOnlyOnceAsked) {

@@ -63,6 +63,8 @@ TEST(MainWindowStartTest, CreatedEventLoadsTheFileAndLooksUpBeforeTheWindowIsSho
 TEST(MainWindowStartTest, WindowClosedDuringTheCreatedEventIsNotShown) {
     TempDir dir;
     test::RefusedPort offline;
+    // LF alone: the save on the way out ends the line with CR LF.
+    writeFileBytes(dir.file(kAccountFileName), "u|p|d|\n");
     Win32WindowSystem windows(dir.file(kAccountFileName), test::refusedEndpoints(offline));
     const MessageBoxHandler previous = installMessageBoxHandler([](const MessageBoxRequest&) {
         SendMessageA(ownMainWindow(), WM_ENDSESSION, TRUE, 0);
@@ -72,7 +74,7 @@ TEST(MainWindowStartTest, WindowClosedDuringTheCreatedEventIsNotShown) {
     installMessageBoxHandler(previous);
     EXPECT_FALSE(windows.mainWindowExists());
     EXPECT_EQ(ownMainWindow(), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(dir.file(kAccountFileName))) << "saved on the way out";
+    EXPECT_EQ(readFileBytes(dir.file(kAccountFileName)), "u|p|d|\r\n") << "saved on the way out";
     windows.runMessageLoop();  // returns at once: there is nothing to wait for
     MSG quit;
     EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
