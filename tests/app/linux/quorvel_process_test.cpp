@@ -82,7 +82,8 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
     EXPECT_EQ(startUp[1],
               "GET http://ip.3322.net/ HTTP/1.0\r\n"
               "Host: ip.3322.net\r\n"
-              "User-Agent: Quorvel/" QUORVEL_VERSION "\r\n"
+              "User-Agent: Quorvel/" QUORVEL_VERSION
+              "\r\n"
               "Accept: */*\r\n"
               "Proxy-Connection: Keep-Alive\r\n"
               "\r\n");
