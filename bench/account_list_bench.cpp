@@ -13,7 +13,9 @@
 
 #include "accounts/account_file.h"
 #include "percentiles.h"
+#include "support/box_recorder.h"
 #include "support/temp_dir.h"
+#include "ui/editing_commands.h"
 #include "ui/linux/main_window.h"
 
 namespace quorvel {
@@ -134,6 +136,57 @@ void BM_TenMegabyteCellPaintAndClose(benchmark::State& state) {
     reportPercentiles(state, "close", closeUs);
 }
 BENCHMARK(BM_TenMegabyteCellPaintAndClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "添加" on the window's list of 100,000 accounts: the check for the same account reads every
+// row's user name. Argument 0: a new account, which is then added (and removed again between
+// the samples); 1: the account of the last row in other letter case, refused with its box.
+void BM_AddToAHundredThousandAccounts(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string path = dir.file("peizhi.ini");
+    test::writeFileBytes(path, accountFileOf(kAccounts));
+    MainWindow window(path);
+    window.runCreatedEvent();
+    AccountList& list = *window.accountList();
+    const bool listed = state.range(0) == 1;
+    const Text user = listed ? "user" + std::to_string(kAccounts - 1) : "newcomer";
+    const Text domain =
+        listed ? "HOST" + std::to_string(kAccounts - 1) + ".example.NET" : "new.example.net";
+    test::BoxRecorder recorder;
+    std::vector<double> microseconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        addAccount(list, [&](EntryBox box) -> Text {
+            switch (box) {
+                case EntryBox::UserName:
+                    return user;
+                case EntryBox::Password:
+                    return "pw";
+                case EntryBox::Domain:
+                    return domain;
+                case EntryBox::Ip:
+                    return "192.0.2.9";
+            }
+            return {};
+        });
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        state.PauseTiming();
+        const bool added = list.rowCount() == kAccounts + 1;
+        if (added == listed || recorder.boxes.size() != (listed ? microseconds.size() : 0)) {
+            state.SkipWithError("the add did not do what the account asks");
+            break;
+        }
+        list.deleteRow(kAccounts);
+        state.ResumeTiming();
+    }
+    reportPercentiles(state, "add", microseconds);
+}
+BENCHMARK(BM_AddToAHundredThousandAccounts)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 // A worker reads one cell and writes another while the UI thread idles in its event loop.
 void BM_WorkerCellRoundTrip(benchmark::State& state) {

@@ -30,10 +30,6 @@ HttpRequest echoRequest(const DdnsEndpoints& endpoints) {
 
 }  // namespace
 
-Text fetchPublicIpText(const DdnsEndpoints& endpoints) {
-    return bytesToText(httpGetBytes(echoRequest(endpoints)));
-}
-
 PublicAddress lookUpPublicAddress(const DdnsEndpoints& endpoints, const Text& userAgent) {
     HttpRequest request = echoRequest(endpoints);
     request.userAgent = userAgent;
@@ -59,7 +55,9 @@ void lookUpPublicIp(const DdnsEndpoints& endpoints) {
     DdnsEndpoints startup = endpoints;
     startup.timeouts = startupTimeouts(endpoints.timeouts);
     if (isInternetConnected(startup) == 1) {
-        publicIpText = fetchPublicIpText(startup);
+        // The window shows the address in the status of rows without an IP: only an address will
+        // do there, never the page of a portal that stands in the echo's place.
+        publicIpText = lookUpPublicAddress(startup, startup.userAgent).address.value_or(Text());
     } else {
         showMessageBox(kOfflineMessage, "", MessageIcon::Error);
     }

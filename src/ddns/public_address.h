@@ -17,10 +17,6 @@ inline constexpr std::size_t kMaxEchoSize = 64 * 1024;
 // 1 when the system reports a connection and the probe page answers, else 0.
 int isInternetConnected(const DdnsEndpoints& endpoints = {});
 
-// The IP-echo body as received (up to a zero byte, at most kMaxEchoSize bytes); empty when the
-// request failed.
-Text fetchPublicIpText(const DdnsEndpoints& endpoints = {});
-
 // What the IP-echo endpoint told a run that checks its answer.
 struct PublicAddress {
     // The public address, only from a 200 answer of the echo host itself whose body is one
@@ -39,9 +35,10 @@ inline constexpr long kStartupSilenceSeconds = 2;
 // The timeouts, none longer than the start-up's own.
 HttpTimeouts startupTimeouts(const HttpTimeouts& timeouts);
 
-// Each request within startupTimeouts: fills publicIpText with the IP-echo body as received (up to
-// a zero byte, at most kMaxEchoSize bytes), or, when the Internet cannot be reached, shows the
-// offline box and leaves it empty.
+// Each request within startupTimeouts: fills publicIpText with the address that
+// lookUpPublicAddress finds, asking with the endpoints' agent, and empties it when the answer
+// holds none (a login page, an error, a redirect away); or, when the Internet cannot be reached,
+// shows the offline box and leaves it as it is (empty at start-up).
 void lookUpPublicIp(const DdnsEndpoints& endpoints = {});
 
 }  // namespace quorvel

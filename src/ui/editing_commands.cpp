@@ -52,6 +52,20 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
             return;
         }
     }
+    // Anything else would go into the update's query as it stands, cut or not an address at all.
+    if (!isAcceptedIp(ip)) {
+        showMessageBox(kIpNotV4Message, kDefaultMessageTitle, MessageIcon::Information);
+        return;
+    }
+    // A second row of one account would be sent right after the first: the provider takes
+    // requests that come so close together for abuse.
+    const int existing = findAccount(list, required[0], required[2]);
+    if (existing >= 0) {
+        showMessageBox(
+            duplicateAccountMessage(existing + 1, list.getCell(existing, AccountColumn::Domain)),
+            kDefaultMessageTitle, MessageIcon::Information);
+        return;
+    }
     const int row = list.insertRow(required[0]);
     if (row < 0) {
         showMessageBox(kRowRefusedMessage, kDefaultMessageTitle, MessageIcon::Error);

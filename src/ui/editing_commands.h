@@ -8,6 +8,7 @@
 #include "accounts/account_file.h"
 #include "accounts/account_list.h"
 #include "platform/text.h"
+#include "ui/account_entry.h"
 
 namespace quorvel {
 
@@ -27,9 +28,10 @@ bool fitsInAccountFile(const Text& text);
 // Reads the user name, password and domain boxes in this order and stops at the first empty one
 // with an error box. Then reads the IP box and refuses, with an information box, four texts of
 // which one does not fit in the account file, or holds a character that GBK lacks (the box names
-// the first such character). Otherwise appends a row of the four texts, whose status shows the
-// typed IP, or the public address when no IP was typed; a list that refuses the row is told of in
-// an error box. The boxes keep their texts.
+// the first such character); then an IP that isAcceptedIp refuses; then an account that the list
+// holds already (the box names its row). Otherwise appends a row of the four texts, whose status
+// shows the typed IP, or the public address when no IP was typed (nothing when it is unknown); a
+// list that refuses the row is told of in an error box. The boxes keep their texts.
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
 // Removes the selected row; does nothing when no row is selected.
 void deleteSelectedAccount(AccountList& list);

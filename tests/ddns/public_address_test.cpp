@@ -56,6 +56,7 @@ DdnsEndpoints endpointsFor(const std::string& probeHost, const std::string& echo
     endpoints.probe = probeHost;
     endpoints.ipEcho = echoHost;
     endpoints.timeouts = timeouts;
+    endpoints.userAgent = "Quorvel/9.8";  // the echo must send the agent it is given
     return endpoints;
 }
 
@@ -166,13 +167,14 @@ TEST_F(PublicAddress, PeersThatTrickleForEverHoldTheStartUpBackOnlyUpToItsLimit)
     EXPECT_EQ(describe(recorder.boxes), kOfflineBox);
     EXPECT_TRUE(echo.requests().empty());
 
-    // A probe that answers, then an echo that trickles its body: the text is what arrived.
+    // A probe that answers, then an echo that trickles line ends after the address: what arrived
+    // within the limit is one address.
     probe.answerAlways(test::httpReply(200, "ok"));
     echo.answerAlways(test::endlessReply("203.0.113.9", "\n", std::chrono::milliseconds(1000)));
     recorder.boxes.clear();
     lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
     EXPECT_TRUE(recorder.boxes.empty()) << describe(recorder.boxes);
-    EXPECT_TRUE(publicIpText.starts_with("203.0.113.9")) << publicIpText;
+    EXPECT_EQ(publicIpText, "203.0.113.9");
 }
 
 TEST(StartupTimeouts, CapEveryLimitAtTheStartUpsOwn) {
@@ -218,21 +220,34 @@ TEST_F(PublicAddress, AnEchoWithoutBytesLeavesTheTextEmptyAndShowsNothing) {
     }
 }
 
-TEST_F(PublicAddress, StoresTheEchoBodyAsReceivedUpToAZeroByte) {
+// Only a 200 of the echo host itself whose body is one public address counts, as the unattended
+// run counts it; anything else, a login page or an error in the echo's place, leaves no address.
+TEST_F(PublicAddress, KeepsOnlyOnePublicAddressThatTheEchoHostItselfGave) {
     if (!machineReportsConnection()) {
         GTEST_SKIP() << "no network interface other than loopback is up on this machine";
     }
+    test::LoopbackHttpServer elsewhere;
+    elsewhere.answerAlways(test::httpReply(200, "203.0.113.9"));
+    const std::string portal = "http://" + elsewhere.hostPort() + "/login";
     const struct {
         const char* name;
         test::Reply reply;
         Text expected;
     } cases[] = {
-        {"line break kept", test::httpReply(200, "203.0.113.9\r\n"), "203.0.113.9\r\n"},
-        {"blanks kept", test::httpReply(200, " 203.0.113.9 \n"), " 203.0.113.9 \n"},
+        {"line break around it", test::httpReply(200, "203.0.113.9\r\n"), "203.0.113.9"},
+        {"blanks around it", test::httpReply(200, " 203.0.113.9 \n"), "203.0.113.9"},
         {"no Content-Length", test::httpReply(200, "203.0.113.9", false), "203.0.113.9"},
         {"zero byte ends the text", test::httpReply(200, "203.0.113.9\0junk"s), "203.0.113.9"},
-        {"error page unchanged", test::httpReply(500, "<html>内部错误 500</html>\r\n"),
-         "<html>内部错误 500</html>\r\n"},
+        {"IPv6 address", test::httpReply(200, "2001:db8::1\n"), "2001:db8::1"},
+        {"login page", test::httpReply(200, "<html><form>登录 203.0.113.9</form></html>\r\n"), ""},
+        {"error page", test::httpReply(500, "<html>内部错误 500</html>\r\n"), ""},
+        {"address with an error status", test::httpReply(503, "203.0.113.9"), ""},
+        {"private address", test::httpReply(200, "192.168.1.20"), ""},
+        {"two addresses", test::httpReply(200, "203.0.113.9 203.0.113.10"), ""},
+        {"address and a word", test::httpReply(200, "203.0.113.9 ok"), ""},
+        {"cut address", test::httpReply(200, "203.0.113."), ""},
+        {"redirect to a portal that answers an address",
+         test::httpReply(302, "", true, "Location: " + portal + "\r\n"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,15 +255,17 @@ TEST_F(PublicAddress, StoresTheEchoBodyAsReceivedUpToAZeroByte) {
         test::LoopbackHttpServer echo;
         echo.answerAlways(c.reply);
         BoxRecorder recorder;
-        lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
+        publicIpText = kEarlierText;
+        lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort(), HttpTimeouts{5, 2}));
         EXPECT_EQ(publicIpText, c.expected);
         EXPECT_EQ(describe(recorder.boxes), "");
+        EXPECT_EQ(echo.requests().size(), 1u);
     }
 }
 
-// An echo (or a portal in its place) that never ends its answer: the window must still come, with
-// the first bytes of the answer as the text.
-TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
+// An echo (or a portal in its place) that never ends its answer: the window must still come, and
+// what arrived is no address.
+TEST_F(PublicAddress, AnEndlessEchoEndsAtItsLimitWithoutAnAddress) {
     if (!machineReportsConnection()) {
         GTEST_SKIP() << "no network interface other than loopback is up on this machine";
     }
@@ -257,19 +274,18 @@ TEST_F(PublicAddress, AnEndlessEchoKeepsItsFirstBytesUpToTheLimit) {
         test::LoopbackHttpServer echo;
         echo.answerAlways(test::endlessReply("203.0.113.9\r\n", std::string(4096, 'x')));
         BoxRecorder recorder;
+        publicIpText = kEarlierText;
         lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort()));
-        const Text expected = "203.0.113.9\r\n" + Text(kMaxEchoSize - 13, 'x');
-        return std::to_string(publicIpText.size()) +
-               (publicIpText == expected ? " bytes as sent" : " bytes not as sent") +
+        return "ip=[" + publicIpText + "] echo=" + std::to_string(echo.requests().size()) +
                describe(recorder.boxes);
     });
     ASSERT_TRUE(outcome.finished) << "the lookup with an endless echo did not end: "
                                   << outcome.failure;
-    EXPECT_EQ(outcome.report, std::to_string(kMaxEchoSize) + " bytes as sent");
+    EXPECT_EQ(outcome.report, "ip=[] echo=1");
 }
 
 // Any response passes the probe, whatever its status and whether or not its body ever comes;
-// then the echo is asked for exactly once, at its root with no credentials.
+// then the echo is asked for exactly once, at its root with no credentials, in the agent given.
 TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {
     if (!machineReportsConnection()) {
         GTEST_SKIP() << "no network interface other than loopback is up on this machine";
@@ -293,11 +309,13 @@ TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {
         BoxRecorder recorder;
         lookUpPublicIp(endpointsFor(probe.hostPort(), echo.hostPort(), HttpTimeouts{5, 2}));
         EXPECT_EQ(describe(recorder.boxes), "");
-        EXPECT_EQ(publicIpText, "203.0.113.9\r\n");
+        EXPECT_EQ(publicIpText, "203.0.113.9");
         const std::vector<std::string> probes = probe.requests();
         ASSERT_EQ(probes.size(), 1u);
         EXPECT_EQ(test::requestLine(probes[0]), kProbeRequestLine);
         EXPECT_EQ(test::headerValue(probes[0], "Host"), probe.hostPort());
+        // The probe introduces itself apart; the echo hears the program's own agent.
+        EXPECT_EQ(test::headerValue(probes[0], "User-Agent"), std::string(kProbeUserAgent));
         const std::vector<std::string> echoes = echo.requests();
         ASSERT_EQ(echoes.size(), 1u);
         EXPECT_EQ(echoes[0],
@@ -305,7 +323,7 @@ TEST_F(PublicAddress, AnyProbeResponsePassesAndTheEchoRequestIsExact) {
                   "Host: " +
                       echo.hostPort() +
                       "\r\n"
-                      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+                      "User-Agent: Quorvel/9.8\r\n"
                       "Accept: */*\r\n"
                       "\r\n");
     }

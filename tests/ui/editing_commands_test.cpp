@@ -57,7 +57,7 @@ TEST_F(EditingCommandsTest, AddFillsTheRowAndShowsTheAddressItStandsFor) {
         {"IP typed", "203.0.113.9", "192.0.2.1", {"u", "p", "d", "192.0.2.1", "192.0.2.1"}},
         {"no IP, address known", "203.0.113.9", "", {"u", "p", "d", "", "203.0.113.9"}},
         {"no IP, lookup failed", "", "", {"u", "p", "d", "", ""}},
-        {"address kept as received", "203.0.113.9\r\n", "", {"u", "p", "d", "", "203.0.113.9\r\n"}},
+        {"no IP, IPv6 address known", "2001:db8::1", "", {"u", "p", "d", "", "2001:db8::1"}},
     };
     for (const Case& c : cases) {
         list.setRows({});
@@ -99,14 +99,15 @@ TEST_F(EditingCommandsTest, AnEmptyRequiredBoxStopsTheCheckThereWithTheErrorBox)
     EXPECT_TRUE(list.rows().empty());
 }
 
-TEST_F(EditingCommandsTest, SpacesCountAsFilledAndTwoClicksAddTwoEqualRows) {
+TEST_F(EditingCommandsTest, SpacesCountAsFilledAndASecondClickIsRefusedAsTheSameAccount) {
     const std::map<EntryBox, Text> texts{
         {EntryBox::UserName, " "}, {EntryBox::Password, "a b"}, {EntryBox::Domain, "  "}};
     add(texts);
-    add(texts);
-    const Row row{" ", "a b", "  ", "", ""};
-    EXPECT_EQ(list.rows(), (std::vector<Row>{row, row}));
     EXPECT_TRUE(boxes.empty());
+    add(texts);
+    EXPECT_EQ(list.rows(), (std::vector<Row>{{" ", "a b", "  ", "", ""}}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "这个帐号已在列表第 1 行 (  ), 不能重复添加！");
 }
 
 TEST_F(EditingCommandsTest, TextsThatTheFileCannotKeepAreRefusedWithTheInformationBox) {
@@ -183,17 +184,98 @@ TEST_F(EditingCommandsTest, TwoByteCharactersWhoseSecondByteIsTheSeparatorAreAcc
     // 0x81 0x7C and 0xD3 0x7C are whole GBK characters; the loader keeps them whole too.
     add({{EntryBox::UserName, "\x81|"},
          {EntryBox::Password, "mi\xD3|ma"},
-         {EntryBox::Domain, "用户.example.net"},
-         {EntryBox::Ip, "\x81\x7C"}});
+         {EntryBox::Domain, "用户\x81|.example.net"}});
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(list.rows(),
-              (std::vector<Row>{{"\x81|", "mi\xD3|ma", "用户.example.net", "\x81|", "\x81|"}}));
+              (std::vector<Row>{{"\x81|", "mi\xD3|ma", "用户\x81|.example.net", "", ""}}));
 }
 
 TEST_F(EditingCommandsTest, MissingFieldsAreToldBeforeTextsThatDoNotFit) {
     add({{EntryBox::UserName, "a|b"}, {EntryBox::Domain, "d"}});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "请填写完整！");
+}
+
+// The checks come in this order, each one's box alone: missing fields, texts the file cannot
+// keep, characters GBK lacks, the IP, the account already listed.
+TEST_F(EditingCommandsTest, TheFirstCheckThatFailsShowsTheOnlyBox) {
+    struct Case {
+        const char* name;
+        std::map<EntryBox, Text> texts;
+        Text box;
+    };
+    const Text listed = "这个帐号已在列表第 1 行 (d), 不能重复添加！";
+    const Case cases[] = {
+        {"missing password before a bad IP",
+         {{EntryBox::UserName, "u"}, {EntryBox::Domain, "d"}, {EntryBox::Ip, "x"}},
+         "用户名密码或域名未填写！"},
+        {"separator before a bad IP",
+         {{EntryBox::UserName, "u|"},
+          {EntryBox::Password, "p"},
+          {EntryBox::Domain, "d"},
+          {EntryBox::Ip, "1.2.3"}},
+         "用户名、密码、域名和IP不能含有“|”或控制字符！"},
+        {"separator in the IP itself",
+         {{EntryBox::UserName, "u"},
+          {EntryBox::Password, "p"},
+          {EntryBox::Domain, "d"},
+          {EntryBox::Ip, "1.2.3.4|"}},
+         "用户名、密码、域名和IP不能含有“|”或控制字符！"},
+        {"character GBK lacks before a bad IP",
+         {{EntryBox::UserName, "u"},
+          {EntryBox::Password, "p\x80"},
+          {EntryBox::Domain, "d"},
+          {EntryBox::Ip, "1.2.3"}},
+         "“\x80”无法保存到帐号文件中 (GBK 编码没有这个字符), 请换用其他字符。"},
+        {"bad IP before the listed account",
+         {{EntryBox::UserName, "u"},
+          {EntryBox::Password, "p"},
+          {EntryBox::Domain, "d"},
+          {EntryBox::Ip, "1.2.3"}},
+         "IP 必须是 IPv4 地址 (如 1.2.3.4), 或不填！"},
+        {"listed account with a good IP",
+         {{EntryBox::UserName, "u"},
+          {EntryBox::Password, "p"},
+          {EntryBox::Domain, "d"},
+          {EntryBox::Ip, "1.2.3.4"}},
+         listed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.setRows({{"u", "p", "d", "", ""}});
+        boxes.clear();
+        add(c.texts);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].icon,
+                  c.box == kMissingFieldsMessage ? MessageIcon::Error : MessageIcon::Information);
+        EXPECT_EQ(list.rows(), (std::vector<Row>{{"u", "p", "d", "", ""}}));
+    }
+}
+
+TEST_F(EditingCommandsTest, AnAccountListedInAnyLetterCaseIsRefusedUntilItsRowIsDeleted) {
+    list.setRows(
+        {{"bob", "1", "a.example.net", "", "s"}, {"alice", "2", "Home.Example.NET", "", "s"}});
+    add({{EntryBox::UserName, "alice"},
+         {EntryBox::Password, "new"},
+         {EntryBox::Domain, "home.EXAMPLE.net"},
+         {EntryBox::Ip, "192.0.2.9"}});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "这个帐号已在列表第 2 行 (Home.Example.NET), 不能重复添加！");
+    EXPECT_EQ(boxes[0].title, "信息：");
+    EXPECT_EQ(list.rowCount(), 2);
+    // Once its row is deleted, the account may come again.
+    list.select(1);
+    deleteSelectedAccount(list);
+    boxes.clear();
+    add({{EntryBox::UserName, "alice"},
+         {EntryBox::Password, "new"},
+         {EntryBox::Domain, "home.EXAMPLE.net"},
+         {EntryBox::Ip, "192.0.2.9"}});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(list.rows(),
+              (std::vector<Row>{{"bob", "1", "a.example.net", "", "s"},
+                                {"alice", "new", "home.EXAMPLE.net", "192.0.2.9", "192.0.2.9"}}));
 }
 
 TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedRowOnly) {

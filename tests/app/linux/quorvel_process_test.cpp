@@ -73,7 +73,8 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
         }
         return httpReply(200, "<html>home page</html>");
     });
-    // No offline box: the start-up reached the probe page and the echo through the proxy.
+    // No offline box: the start-up reached the probe page and the echo through the proxy. The
+    // echo hears the program's own agent.
     ASSERT_NO_FATAL_FAILURE(startAndFocus({"http_proxy=http://" + proxy.hostPort(), "no_proxy="}));
     ASSERT_TRUE(proxy.waitForRequests(2));
     const std::vector<std::string> startUp = proxy.requests();
@@ -81,7 +82,8 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
     EXPECT_EQ(startUp[1],
               "GET http://ip.3322.net/ HTTP/1.0\r\n"
               "Host: ip.3322.net\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+              "User-Agent: Quorvel/" QUORVEL_VERSION
+              "\r\n"
               "Accept: */*\r\n"
               "Proxy-Connection: Keep-Alive\r\n"
               "\r\n");

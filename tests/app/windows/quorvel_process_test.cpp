@@ -81,6 +81,38 @@ TEST(QuorvelProcess, EveryWayOfClosingSavesTheAccountsAndEndsWithZero) {
     }
 }
 
+// A portal that answers in the echo's place: its page is no address, so a row added without an IP
+// shows nothing in its status. The echo hears the program's own agent.
+TEST(QuorvelProcess, ALoginPageAsTheEchoGivesNoAddressAndTheEchoHearsTheProgramsAgent) {
+    Installation installation;
+    LoopbackHttpServer internet;
+    internet.answer([](const std::string& request) {
+        if (request.starts_with(kLookupRequestStart)) {
+            return httpReply(200, "<html><form action=\"/login\">good 203.0.113.9</form></html>");
+        }
+        return httpReply(200, "<html>home page</html>");
+    });
+    Program program(installation, internet.hostPort());
+    const HWND main = program.shownMainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(program.messageBox(), nullptr);
+    addAccount(main, "user", "pw", "home.example.net");
+    const HWND list = findControl(main, "超级列表框1");
+    ASSERT_TRUE(waitFor([&] { return rowCount(list) == 1; }));
+    EXPECT_EQ(program.cell(list, 0, 4), "");
+    std::vector<std::string> lookups;
+    for (const std::string& request : internet.requests()) {
+        if (request.starts_with(kLookupRequestStart)) {
+            lookups.push_back(request);
+        }
+    }
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_NE(lookups[0].find("\r\nUser-Agent: Quorvel/" QUORVEL_VERSION "\r\n"), std::string::npos)
+        << lookups[0];
+    pressEsc(main);
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
 TEST(QuorvelProcess, AnUpdateRunWritesEachRowsVerdict) {
     Installation installation;
     writeFileBytes(installation.accountFile(), "good|pass|a.example.net|\r\nbad|pass|b|\r\n");

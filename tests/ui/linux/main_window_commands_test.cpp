@@ -1,5 +1,8 @@
-// The main window's commands as a user drives them, offscreen: typing an account and adding it,
-// the start-up address lookup, and one click on "一键更新" against the loopback provider.
+// The main window's commands as a user drives them, offscreen: typing an account and adding it (or
+// having it refused), the start-up address lookup, and one click on "一键更新" against the loopback
+// provider.
+#include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "accounts/account_file.h"
 #include "app/public_ip.h"
@@ -37,11 +43,11 @@ class MainWindowCommandsTest : public ::testing::Test {
         if (!systemReportsConnection()) {
             GTEST_SKIP() << "the start-up lookup needs a network interface other than loopback";
         }
-        provider.answer([](const std::string& request) {
+        provider.answer([echo = echoReply()](const std::string& request) {
             // The probe and the echo both ask for "/"; the probe introduces itself apart.
             if (request.starts_with("GET / ") &&
                 test::headerValue(request, "User-Agent") != std::string(kProbeUserAgent)) {
-                return test::httpReply(200, "203.0.113.9");
+                return echo;
             }
             if (request.find("hostname=in-sync.example.net") != std::string::npos) {
                 return test::httpReply(200, "nochg 203.0.113.9");
@@ -61,6 +67,8 @@ class MainWindowCommandsTest : public ::testing::Test {
         window.reset();
         publicIpText.clear();
     }
+    // What the IP echo answers at start-up.
+    virtual test::Reply echoReply() const { return test::httpReply(200, "203.0.113.9"); }
 
     QLineEdit* box(const char16_t* name) {
         return window->findChild<QLineEdit*>(QString::fromUtf16(name));
@@ -84,12 +92,15 @@ class MainWindowCommandsTest : public ::testing::Test {
         QTest::mouseClick(window->findChild<QPushButton*>(QString::fromUtf16(name)),
                           Qt::LeftButton);
     }
+    // Without an IP, the IP box keeps what it holds.
     void addAccount(const QString& user, const QString& password, const QString& domain,
-                    const QString& ip) {
+                    const std::optional<QString>& ip) {
         type(u"编辑框_用户名", user);
         type(u"编辑框_密码", password);
         type(u"编辑框_域名", domain);
-        type(u"编辑框_IP", ip);
+        if (ip) {
+            type(u"编辑框_IP", *ip);
+        }
         click(u"按钮1");
     }
     Text cell(int row, int column) { return window->accountList()->getCell(row, column); }
@@ -104,6 +115,12 @@ class MainWindowCommandsTest : public ::testing::Test {
 TEST_F(MainWindowCommandsTest, StartUpFetchesThePublicAddressThatRowsWithoutAnIpShow) {
     EXPECT_EQ(publicIpText, "203.0.113.9");
     EXPECT_TRUE(boxes.empty());
+    // The echo hears the program's own agent; the probe keeps its own.
+    const std::vector<std::string> startUp = provider.requests();
+    ASSERT_EQ(startUp.size(), 2u);
+    EXPECT_EQ(test::headerValue(startUp[0], "User-Agent"), std::string(kProbeUserAgent));
+    EXPECT_EQ(test::headerValue(startUp[1], "User-Agent"), DdnsEndpoints().userAgent);
+    EXPECT_TRUE(DdnsEndpoints().userAgent.starts_with("Quorvel/"));
     addAccount(q(u"alice"), q(u"s3cret"), q(u"home.example.net"), q(u""));
     addAccount(q(u"bob"), q(u"pw"), q(u"office.example.net"), q(u"192.0.2.4"));
     EXPECT_EQ(window->accountList()->rowCount(), 2);
@@ -135,6 +152,86 @@ TEST_F(MainWindowCommandsTest, AMissingFieldShowsTheBoxAndAddsNothing) {
     EXPECT_EQ(boxes[0].text, "用户名密码或域名未填写！");
     EXPECT_EQ(boxes[0].title, "请填写完整！");
     EXPECT_EQ(window->accountList()->rowCount(), 0);
+}
+
+// Typed as a user types, or pasted: the box keeps at most 15 characters, then the add refuses
+// what is not a dotted IPv4 address.
+TEST_F(MainWindowCommandsTest, AnIpThatIsNotADottedIpv4AddressIsRefusedWithABox) {
+    const struct {
+        const char* typed;
+        bool paste;
+        const char* kept;  // what the box holds when the add reads it
+    } cases[] = {
+        {"not-an-ip!!", false, "not-an-ip!!"},
+        {"2001:db8::1234:5678", false, "2001:db8::1234:"},
+        {"2001:db8::1234:5678", true, "2001:db8::1234:"},
+        {"1.2.3", false, "1.2.3"},
+        {"1.2.3.4.", false, "1.2.3.4."},
+        {"256.1.1.1", false, "256.1.1.1"},
+        {"01.2.3.4", false, "01.2.3.4"},
+        {" 1.2.3.4", true, " 1.2.3.4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.paste ? "pasted " : "typed ") + c.typed);
+        boxes.clear();
+        if (c.paste) {
+            type(u"编辑框_IP", q(u""));
+            QApplication::clipboard()->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(box(u"编辑框_IP"), Qt::Key_V, Qt::ControlModifier);
+            addAccount(q(u"alice"), q(u"pw"), q(u"home.example.net"), std::nullopt);
+        } else {
+            addAccount(q(u"alice"), q(u"pw"), q(u"home.example.net"), QString::fromLatin1(c.typed));
+        }
+        EXPECT_EQ(box(u"编辑框_IP")->text(), QString::fromLatin1(c.kept));
+        EXPECT_EQ(window->accountList()->rowCount(), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "IP 必须是 IPv4 地址 (如 1.2.3.4), 或不填！");
+        EXPECT_EQ(boxes[0].title, "信息：");
+        EXPECT_EQ(boxes[0].icon, MessageIcon::Information);
+    }
+    boxes.clear();
+    addAccount(q(u"alice"), q(u"pw"), q(u"home.example.net"), q(u"192.0.2.4"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(window->accountList()->rowCount(), 1);
+}
+
+TEST_F(MainWindowCommandsTest, AnAccountAlreadyListedIsRefusedWithABoxNamingItsRow) {
+    addAccount(q(u"alice"), q(u"s3cret"), q(u"home.example.net"), q(u""));
+    addAccount(q(u"bob"), q(u"pw"), q(u"Office.Example.net"), q(u""));
+    ASSERT_TRUE(boxes.empty());
+    // Another password and IP, the domain in other letters: still the same account.
+    addAccount(q(u"bob"), q(u"other"), q(u"office.example.NET"), q(u"192.0.2.4"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "这个帐号已在列表第 2 行 (Office.Example.net), 不能重复添加！");
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Information);
+    EXPECT_EQ(window->accountList()->rowCount(), 2);
+    EXPECT_EQ(cell(1, 1), "pw");
+    // Another user of the same domain is another account.
+    addAccount(q(u"carol"), q(u"pw"), q(u"home.example.net"), q(u""));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(window->accountList()->rowCount(), 3);
+}
+
+// A portal that answers in the echo's place: its page is no address, so there is none, and a row
+// added without an IP shows nothing in its status.
+class MainWindowBehindAPortalTest : public MainWindowCommandsTest {
+  protected:
+    test::Reply echoReply() const override {
+        return test::httpReply(200,
+                               "<html><head><title>Login</title></head><body><form "
+                               "action=\"/auth\">good 203.0.113.9</form></body></html>\r\n");
+    }
+};
+
+TEST_F(MainWindowBehindAPortalTest, ALoginPageAsTheEchoGivesNoAddressAndAnEmptyStatus) {
+    EXPECT_EQ(publicIpText, "");
+    EXPECT_TRUE(boxes.empty()) << "the Internet is there: no offline box";
+    addAccount(q(u"alice"), q(u"s3cret"), q(u"home.example.net"), q(u""));
+    addAccount(q(u"bob"), q(u"pw"), q(u"office.example.net"), q(u"192.0.2.4"));
+    ASSERT_EQ(window->accountList()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 4), "");
+    EXPECT_EQ(cell(1, 4), "192.0.2.4");
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowCommandsTest, OneClickUpdateWritesEachRowsVerdictIntoItsStatus) {
