@@ -79,11 +79,12 @@ void onAddClicked(MainWindowControls& window) {
 }
 
 void onUpdateClicked(MainWindowControls& window) {
-    startUpdateThread(window.accountList(), window.endpoints());
+    startUpdateThread(window.accountList(), window.updateLedger(), window.endpoints());
 }
 
 void onDeleteChosen(MainWindowControls& window) {
-    deleteSelectedAccount(*window.accountList());
+    AccountList& list = *window.accountList();
+    deleteRowTellingLedger(list, *window.updateLedger(), list.selectedRow());
 }
 
 void onClearChosen(MainWindowControls& window) {
@@ -96,6 +97,7 @@ void onClearChosen(MainWindowControls& window) {
     clearAccounts(*window.accountList(), window.accountFile(), window.accountFileMayBeReplaced,
                   window.accountFileState.keptLines,
                   window.accountSource() != window.accountFile());
+    window.updateLedger()->allRowsDeleted();
     // The fields after the IP went with their rows; an account added anew has none.
     if (window.accountList()->rowCount() == 0) {
         window.accountFileState.extraFields.clear();

@@ -199,6 +199,11 @@ void ListViewAccountList::answerDisplayRequest(NMLVDISPINFOW& request) const {
     lstrcpynW(item.pszText, shown.c_str(), item.cchTextMax);
 }
 
+bool ListViewAccountList::runAlone(const std::function<void()>& work) {
+    // The work's own calls on the list, made on the UI thread, are carried out at once.
+    return onUiThread([&work](HWND) { work(); });
+}
+
 std::stop_token ListViewAccountList::whenGone() {
     return gone_.get_token();
 }
