@@ -31,6 +31,7 @@ class FakeWindow final : public MainWindowControls {
     Text accountFile() override { return file_; }
     Text accountSource() override { return source.empty() ? file_ : source; }
     const DdnsEndpoints& endpoints() override { return endpoints_; }
+    std::shared_ptr<UpdateLedger> updateLedger() override { return ledger; }
     void loadStarts() override { loadSteps.push_back(list->rowCount()); }
     void loadEnds() override {
         loadSteps.push_back(list->rowCount());
@@ -40,6 +41,7 @@ class FakeWindow final : public MainWindowControls {
     }
 
     std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
+    std::shared_ptr<UpdateLedger> ledger = std::make_shared<UpdateLedger>();
     std::vector<int> loadSteps;  // the rows in the list at each end of the load
     std::function<void()> onLoadEnds;
     std::map<EntryBox, Text> entries;

@@ -83,13 +83,13 @@ TEST_F(BatchRun, ClickOnTheUpdateButtonRunsTheBatch) {
     addRows({"a", "b", "c"});
     SendMessageA(win32(*front_).window()->control(ControlId::UpdateButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(front_->serveUntil([this] {
-        return provider_.requests().size() == 3 && statuses().back().second == kFailed;
+        return provider_.requests().size() == 3 && statuses().back().second == kBadauth;
     }));
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(requestedDomains(),
               (std::vector<std::string>{"a.example", "b.example", "c.example"}));
     EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
+              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kBadauth}}));
 }
 
 // The window goes while row 0's request is out: the file keeps the rows as they stood, and the
