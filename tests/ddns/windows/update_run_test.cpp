@@ -162,10 +162,15 @@ TEST_F(BatchRun, RapidClicksOnTheButtonSendOneRequestPerAccount) {
     const Statuses meanwhile = {
         {"a.example", kUpdated}, {"b.example", kSending}, {"c.example", kWaiting}};
     EXPECT_EQ(statuses(), meanwhile);
+    // Row 0 is free again: the clicks claim it, and it is spared, confirmed a moment ago. The
+    // other two rows stay the first run's.
     for (int click = 0; click < 9; ++click) {
         clickUpdate(*front_);
     }
-    EXPECT_EQ(statuses(), meanwhile);
+    ASSERT_TRUE(front_->serveUntil(
+        [this] { return statuses()[0].second.ends_with(" 秒前已确认, 1 分钟内不再发送"); }));
+    EXPECT_EQ(statuses()[1], meanwhile[1]);
+    EXPECT_EQ(statuses()[2], meanwhile[2]);
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     clickUpdate(*front_);

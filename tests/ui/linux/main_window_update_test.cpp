@@ -158,7 +158,8 @@ TEST_F(MainWindowUpdateTest, EachAnswerShowsItsOwnStatusText) {
 }
 
 // While a request is held its row says so and the rows after it wait; nine more clicks meanwhile,
-// and one after the run, send nothing: one request per account. Every update names the program.
+// and one after the run, send nothing: one request per account, and a confirmed row says when it
+// was confirmed. Every update names the program.
 TEST_F(MainWindowUpdateTest, RapidClicksSendOneRequestPerAccount) {
     script({}, "b.example");
     open();
@@ -168,13 +169,19 @@ TEST_F(MainWindowUpdateTest, RapidClicksSendOneRequestPerAccount) {
     clickUpdate();
     ASSERT_TRUE(QTest::qWaitFor([this] { return gate_.reached() >= 1; }, kLimitMs));
     EXPECT_EQ(statuses(), (std::vector<Text>{"更新成功!", kSending, kWaiting}));
+    // Row 0 is free again: the clicks claim it, and it is spared, confirmed a moment ago. The
+    // other two rows stay the first run's.
     for (int click = 0; click < 9; ++click) {
         clickUpdate();
     }
-    EXPECT_EQ(statuses(), (std::vector<Text>{"更新成功!", kSending, kWaiting}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return statuses()[0].ends_with(kSpared); }, kLimitMs))
+        << statuses()[0];
+    EXPECT_EQ(statuses()[1], kSending);
+    EXPECT_EQ(statuses()[2], kWaiting);
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
-    EXPECT_EQ(statuses(), (std::vector<Text>{"更新成功!", "更新成功!", "更新成功!"}));
+    EXPECT_EQ(statuses()[1], "更新成功!");
+    EXPECT_EQ(statuses()[2], "更新成功!");
     clickUpdate();
     ASSERT_TRUE(waitForRunsToEnd());
     for (const Text& status : statuses()) {
