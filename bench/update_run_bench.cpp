@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ddns/status_text.h"
 #include "ddns/update_request.h"
 #include "ddns/update_run.h"
 #include "percentiles.h"
@@ -96,8 +97,13 @@ void BM_UpdateRunWithUiLatency(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        startUpdateThread(list, endpoints);
-        while (list->getCell(kAccounts - 1, 4).empty()) {
+        // A ledger of its own for each round: the last one's confirmations would spare every row.
+        startUpdateThread(list, std::make_shared<UpdateLedger>(), endpoints);
+        const auto answered = [&list] {
+            const Text status = list->getCell(kAccounts - 1, 4);
+            return status != kStatusWaiting && status != kStatusSending;
+        };
+        while (!answered()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
         running = false;

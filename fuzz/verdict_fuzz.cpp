@@ -1,9 +1,12 @@
-// Fuzzes the verdict on a provider's answer. Any body gives one of the three status texts, and a
-// keyword counts only where it is in the body; the typed answer confirms only a 2xx answer of the
-// update host whose first word is "good" or "nochg", and names a cause for anything else. For a
-// well-formed GBK body the verdict is exactly the one that a character-by-character reading gives:
-// a keyword's bytes inside two-byte characters do not count.
-#include "ddns/update_request.h"
+// Fuzzes the status text of a provider's answer. Whatever the body and status, the text is one
+// that the status column was sized for (no wider than the widest sample), a success text only for
+// a 2xx answer of the update host whose first word is "good" or "nochg", and the password text
+// only for a body whose first word is "badauth". The typed answer names a cause for anything but a
+// confirmation, and an answer from another port confirms nothing. For a well-formed GBK body the
+// first word is read by character: "good" made of bytes inside two-byte characters does not count.
+#include <algorithm>
+
+#include "ddns/status_text.h"
 #include "fuzz_support.h"
 
 using namespace quorvel;
@@ -12,53 +15,90 @@ using fuzz::require;
 
 namespace {
 
-bool startsAtACharacter(const Characters& characters, const Text& key) {
-    const Text text = fuzz::joined(characters);
-    std::size_t start = 0;
-    for (const Text& character : characters) {
-        if (text.compare(start, key.size(), key) == 0) {
-            return true;
-        }
-        start += character.size();
-    }
-    return false;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool isAStatus(const Text& verdict) {
-    return verdict == kStatusInSync || verdict == kStatusUpdated || verdict == kStatusFailed;
+// The body's first word, as a reader of whole characters sees it: after blank characters, the
+// characters up to the next blank one or the first zero byte.
+Text firstWordByCharacter(const Characters& characters) {
+    Text word;
+    bool started = false;
+    for (const Text& character : characters) {
+        if (character == Text(1, '\0')) {
+            break;  // the answer's text ends at its first zero byte
+        }
+        const bool blank = character.size() == 1 && isBlank(character[0]);
+        if (blank && started) {
+            break;
+        }
+        if (!blank) {
+            started = true;
+            word += character;
+        }
+    }
+    return word;
+}
+
+std::size_t widestSample() {
+    std::size_t widest = 0;
+    for (const Text& sample : statusTextSamples()) {
+        widest = std::max(widest, sample.size());
+    }
+    return widest;
+}
+
+UpdateAnswer answerOf(const Text& body, int status, int port) {
+    HttpResponse response;
+    response.failure = HttpFailure::None;
+    response.status = status;
+    response.host = "members.example.net";
+    response.port = port;
+    response.body = textToBytes(body);
+    return readUpdateAnswer(response, "http://Members.example.net/u");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::size_t widest = widestSample();
     const Text body = fuzz::inputText(data, size);
-    const Text verdict = verdictOf(body);
-    require(isAStatus(verdict), "the verdict is a status text");
-    require(verdict != kStatusInSync || body.find("nochg") != Text::npos, "nochg is in the body");
-    require(verdict != kStatusUpdated || body.find("good") != Text::npos, "good is in the body");
+    const Text untilZero = body.substr(0, body.find('\0'));
+    std::size_t at = 0;
+    while (at < untilZero.size() && isBlank(untilZero[at])) {
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < untilZero.size() && !isBlank(untilZero[end])) {
+        ++end;
+    }
+    const Text firstWord = untilZero.substr(at, end - at);
 
-    for (const int status : {200, 204, 302, 401, 404, 500, 503}) {
-        HttpResponse response;
-        response.failure = HttpFailure::None;
-        response.status = status;
-        response.host = "members.example.net";
-        response.port = 80;
-        response.body = textToBytes(body);
-        const UpdateAnswer answer = readUpdateAnswer(response, "http://Members.example.net/u");
-        const bool genuine = status / 100 == 2 &&
-                             (body.find("good") != Text::npos || body.find("nochg") != Text::npos);
-        require(!confirms(answer) || genuine, "a confirmation is a 2xx answer with good or nochg");
+    for (const int status : {200, 204, 302, 401, 404, 500, 503, 599}) {
+        const UpdateAnswer answer = answerOf(body, status, 80);
+        const Text text = statusTextOf(answer);
+        const bool success = status / 100 == 2;
+        require(!text.empty() && text.size() <= widest, "the column was sized for the text");
+        require(text != kStatusUpdated || (success && firstWord == "good"),
+                "updated only for a 2xx answer that begins with good");
+        require(text != kStatusInSync || (success && firstWord == "nochg"),
+                "in sync only for a 2xx answer that begins with nochg");
+        require(text != kStatusBadauth || firstWord == "badauth",
+                "the password text only for badauth");
+        require(confirms(answer) == (text == kStatusUpdated || text == kStatusInSync),
+                "a success text exactly for a confirmation");
         require(confirms(answer) || !causeOf(answer).empty(), "a failure names its cause");
-        response.port = 8080;
-        require(!confirms(readUpdateAnswer(response, "http://members.example.net/u")),
+        require(!confirms(answerOf(body, status, 8080)),
                 "an answer from another port confirms nothing");
     }
 
     const Characters gbk = fuzz::wellFormedGbk(body, [](const Text&, std::size_t) { return true; });
-    const Text expected = startsAtACharacter(gbk, "nochg")  ? Text(kStatusInSync)
-                          : startsAtACharacter(gbk, "good") ? Text(kStatusUpdated)
-                                                            : Text(kStatusFailed);
-    require(verdictOf(fuzz::joined(gbk)) == expected,
-            "GBK: nochg wins, then good, read by character");
+    const Text word = firstWordByCharacter(gbk);
+    const Text expected = word == "nochg"  ? Text(kStatusInSync)
+                          : word == "good" ? Text(kStatusUpdated)
+                                           : Text();
+    const Text text = statusTextOf(answerOf(fuzz::joined(gbk), 200, 80));
+    require(expected.empty() ? text != kStatusUpdated && text != kStatusInSync : text == expected,
+            "GBK: the first word, read by character, decides");
     return 0;
 }

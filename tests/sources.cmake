@@ -23,6 +23,8 @@ set(QUORVEL_DDNS_TEST_SOURCES
     ddns/http_fetch_test.cpp
     ddns/public_address_test.cpp
     ddns/update_answer_test.cpp
+    ddns/update_ledger_test.cpp
+    ddns/status_text_test.cpp
     ddns/ip_address_test.cpp
     app/headless_update_test.cpp
     app/headless_account_file_test.cpp

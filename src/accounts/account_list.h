@@ -3,6 +3,7 @@
 // thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -34,6 +35,13 @@ class AccountList {
     // Stopped when the control goes, so that work done for it can end at once. A list whose
     // control never goes gives a token that is never stopped.
     virtual std::stop_token whenGone() { return {}; }
+    // Runs the work where the list's changes are made (the UI thread), so that no other change
+    // comes between the list calls that it makes; false, without running it, once the control is
+    // gone. A list that serves one thread only runs it at once.
+    virtual bool runAlone(const std::function<void()>& work) {
+        work();
+        return true;
+    }
 };
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 // The headless run's texts.
 #include "app/headless_lines.h"
 
-#include "ddns/update_request.h"
+#include "ddns/status_text.h"
 #include "platform/file_system.h"
 
 namespace quorvel {
@@ -37,19 +37,17 @@ Text pauseAdvice(std::int64_t secondsLeft) {
 }  // namespace
 
 Text answerLine(const Text& domain, const UpdateAnswer& answer) {
+    const Text line = domain + " " + statusTextOf(answer);
     switch (answer.meaning) {
         case AnswerMeaning::Updated:
-            return domain + " " + kStatusUpdated;
         case AnswerMeaning::InSync:
-            return domain + " " + kStatusInSync;
+            return line;
         case AnswerMeaning::Refused:
-            return domain + " " + kStatusFailed + " (" + causeOf(answer) + "; 已暂停, " +
-                   kHeldAdvice + ")";
+            return line + " (已暂停, " + kHeldAdvice + ")";
         case AnswerMeaning::ProviderFault:
-            return domain + " " + kStatusFailed + " (" + causeOf(answer) + "; " +
-                   pauseAdvice(kFaultPauseSeconds) + ")";
+            return line + " (" + pauseAdvice(kFaultPauseSeconds) + ")";
         default:
-            return domain + " " + kStatusFailed + " (" + causeOf(answer) + ")";
+            return line + " (下次运行再发送)";
     }
 }
 

@@ -15,8 +15,8 @@ extern const char kUsage[];
 // The line of an account that was confirmed before and needed no request.
 inline constexpr char kStatusUnchanged[] = "IP未变化";
 
-// "<domain> <the window's status text>", and for anything but a confirmation the cause in
-// brackets, with what the run does about it.
+// "<domain> <the window's status text>", and for anything but a confirmation what later runs do
+// about it, in brackets.
 Text answerLine(const Text& domain, const UpdateAnswer& answer);
 // The line of an account that was not sent: unchanged, held or paused (record says why).
 Text plannedLine(const Text& domain, Plan plan, const AccountRecord& record, std::int64_t now);

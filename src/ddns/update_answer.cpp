@@ -91,7 +91,9 @@ bool isProviderFault(ReturnCode code) {
            code == ReturnCode::Interror;
 }
 
-AnswerMeaning meaningOf(const UpdateAnswer& answer) {
+}  // namespace
+
+AnswerMeaning readMeaning(const UpdateAnswer& answer) {
     switch (answer.failure) {
         case HttpFailure::None:
             break;
@@ -128,8 +130,6 @@ AnswerMeaning meaningOf(const UpdateAnswer& answer) {
     }
     return AnswerMeaning::NotProvider;
 }
-
-}  // namespace
 
 Text returnCodeText(ReturnCode code) {
     const CodeInfo* info = infoOf(code);
@@ -169,7 +169,7 @@ UpdateAnswer readUpdateAnswer(const HttpResponse& response, const Text& url) {
     answer.fromUpdateHost = cameFromHostOf(response, url);
     answer.body = bytesToText(response.body);
     answer.bodyCode = bodyCodeOf(answer.body);
-    answer.meaning = meaningOf(answer);
+    answer.meaning = readMeaning(answer);
     return answer;
 }
 

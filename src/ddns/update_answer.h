@@ -67,6 +67,9 @@ struct UpdateAnswer {
 // no redirect led it elsewhere.
 bool cameFromHostOf(const HttpResponse& response, const Text& url);
 
+// What the answer's failure, status, host and code mean for the account.
+AnswerMeaning readMeaning(const UpdateAnswer& answer);
+
 // Reads a response to an update that was sent to the URL.
 UpdateAnswer readUpdateAnswer(const HttpResponse& response, const Text& url);
 

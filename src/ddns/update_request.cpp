@@ -1,4 +1,4 @@
-// The update URL, the fetch, and the verdict on the body.
+// The update URL, the fetch, and the status text of its answer.
 #include "ddns/update_request.h"
 
 namespace quorvel {
@@ -10,16 +10,6 @@ Text programUserAgent() {
 Text updateUrl(const Text& domain, const Text& ip, const Text& host) {
     return "http://" + host + "/dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
            "&wildcard=OFF";
-}
-
-Text verdictOf(const Text& body) {
-    if (findText(body, "nochg") != Text::npos) {
-        return kStatusInSync;
-    }
-    if (findText(body, "good") != Text::npos) {
-        return kStatusUpdated;
-    }
-    return kStatusFailed;
 }
 
 UpdateAnswer sendUpdate(const Text& userName, const Text& password, const Text& domain,
@@ -36,9 +26,8 @@ UpdateAnswer sendUpdate(const Text& userName, const Text& password, const Text& 
 
 Text updateHost(const Text& userName, const Text& password, const Text& domain, const Text& ip,
                 const DdnsEndpoints& endpoints, std::stop_token stop) {
-    return verdictOf(
-        sendUpdate(userName, password, domain, ip, endpoints, kHttpUserAgent, std::move(stop))
-            .body);
+    return statusTextOf(sendUpdate(userName, password, domain, ip, endpoints, endpoints.userAgent,
+                                   std::move(stop)));
 }
 
 }  // namespace quorvel

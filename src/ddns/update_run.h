@@ -1,21 +1,31 @@
-// The one-click update: a worker thread walks the rows from top to bottom, one request per row,
-// and writes each row's verdict into its status cell.
+// The one-click update: the click claims the rows in the window's ledger, and a worker thread
+// walks the claimed rows from top to bottom, one request per row that the ledger lets go out,
+// and writes each row's status into the row that holds its account then.
 #pragma once
 
 #include <memory>
 
 #include "accounts/account_list.h"
 #include "ddns/endpoints.h"
+#include "ddns/update_ledger.h"
 
 namespace quorvel {
 
-// Takes the row count once, then for each index reads columns 0 to 3 in one go, sends the update,
-// and writes the verdict into column 4. Rows deleted meanwhile shift what the later indexes name;
-// an index with no row, or a row with no user name, password and domain, sends nothing; rows added
-// meanwhile are not visited. Once the window has gone, nothing more is sent.
-void updateAllHosts(AccountList& list, const DdnsEndpoints& endpoints = {});
+// Sends the claimed rows in order, each introduced by the endpoints' agent: a row's status says
+// "正在更新…" while its request is out, then the status text of its answer; a row the ledger
+// keeps back gets the ledger's reason instead. Rows deleted meanwhile are not sent (or their
+// answer is written nowhere); rows moved up by a deletion get their own account's text. Once the
+// window has gone, nothing more is sent. Every claim is released by the end.
+void updateClaimedRows(AccountList& list, UpdateLedger& ledger,
+                       const std::vector<UpdateLedger::Claim>& claims,
+                       const DdnsEndpoints& endpoints = {});
 
-// Starts a run on a new thread and returns at once. Runs may overlap; nothing waits for them.
-void startUpdateThread(std::shared_ptr<AccountList> list, const DdnsEndpoints& endpoints = {});
+// Claims the rows at once on the calling thread, then runs over them on this thread.
+void updateAllHosts(AccountList& list, UpdateLedger& ledger, const DdnsEndpoints& endpoints = {});
+
+// Claims the rows at once (the click), then sends them on a new thread and returns. Runs may
+// overlap; each sends only the rows that it claimed.
+void startUpdateThread(std::shared_ptr<AccountList> list, std::shared_ptr<UpdateLedger> ledger,
+                       const DdnsEndpoints& endpoints = {});
 
 }  // namespace quorvel

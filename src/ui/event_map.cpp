@@ -104,11 +104,12 @@ void onAddClicked(MainWindowControls& window) {
 }
 
 void onUpdateClicked(MainWindowControls& window) {
-    startUpdateThread(window.accountList(), window.endpoints());
+    startUpdateThread(window.accountList(), window.updateLedger(), window.endpoints());
 }
 
 void onDeleteChosen(MainWindowControls& window) {
-    deleteSelectedAccount(*window.accountList());
+    AccountList& list = *window.accountList();
+    deleteRowTellingLedger(list, *window.updateLedger(), list.selectedRow());
 }
 
 void onClearChosen(MainWindowControls& window) {
@@ -123,6 +124,7 @@ void onClearChosen(MainWindowControls& window) {
     // start, unless a file in the settings folder takes its place.
     clearAccounts(*window.accountList(), file, fileGoes, window.accountFileState.keptLines,
                   window.accountSource() != file);
+    window.updateLedger()->allRowsDeleted();
     if (fileGoes) {
         // The close compares with what the clear left (as a rule nothing), and a close after it
         // must not bring back the original of a file that was to be converted.

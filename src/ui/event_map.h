@@ -6,6 +6,7 @@
 #include "accounts/account_file.h"
 #include "accounts/account_list.h"
 #include "ddns/endpoints.h"
+#include "ddns/update_ledger.h"
 #include "platform/text.h"
 #include "ui/editing_commands.h"
 
@@ -25,6 +26,9 @@ class MainWindowControls {
     virtual Text accountSource() { return accountFile(); }
     // The provider the updates and the address lookup go to.
     virtual const DdnsEndpoints& endpoints() = 0;
+    // What the window's runs hold and what the provider said of each account since the start;
+    // shared with the runs, which may outlive the window.
+    virtual std::shared_ptr<UpdateLedger> updateLedger() = 0;
     // Around the load of the account file, which adds the rows one at a time: a list that is slow
     // to grow row by row may wait until the end to show them all.
     virtual void loadStarts() {}

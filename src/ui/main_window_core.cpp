@@ -5,8 +5,10 @@
 
 namespace quorvel {
 
-MainWindowCore::MainWindowCore(Text accountFile, DdnsEndpoints endpoints)
-    : accountFile_(std::move(accountFile)), endpoints_(std::move(endpoints)) {
+MainWindowCore::MainWindowCore(Text accountFile, DdnsEndpoints endpoints, SecondsClock clock)
+    : accountFile_(std::move(accountFile)),
+      endpoints_(std::move(endpoints)),
+      ledger_(std::make_shared<UpdateLedger>(std::move(clock))) {
     if (accountFile_.empty()) {
         const FilesFolder files = filesFolder();
         accountFile_ = accountFileIn(files);

@@ -16,14 +16,16 @@ class MainWindowCore : public MainWindowControls {
     Text accountFile() final { return accountFile_; }
     Text accountSource() final { return accountSource_; }
     const DdnsEndpoints& endpoints() final { return endpoints_; }
+    std::shared_ptr<UpdateLedger> updateLedger() final { return ledger_; }
 
     // The created event: all controls exist and the window is not yet shown.
     void runCreatedEvent();
 
   protected:
     // The account file defaults to peizhi.ini in this copy's files folder, the endpoints to the
-    // provider's.
-    MainWindowCore(Text accountFile, DdnsEndpoints endpoints);
+    // provider's, the ledger's clock to the steady clock.
+    MainWindowCore(Text accountFile, DdnsEndpoints endpoints,
+                   SecondsClock clock = steadySecondsClock());
 
     // The front end's list from now on; detaching it is what the list's own detach() does.
     template <typename List>
@@ -45,6 +47,7 @@ class MainWindowCore : public MainWindowControls {
     DdnsEndpoints endpoints_;
     std::shared_ptr<AccountList> list_;
     std::function<void()> detachList_;
+    std::shared_ptr<UpdateLedger> ledger_;
 };
 
 }  // namespace quorvel

@@ -1,12 +1,15 @@
 // The status column's texts.
 #include "ui/status_column.h"
 
-#include "ddns/update_request.h"
+#include "ddns/status_text.h"
 
 namespace quorvel {
 
 std::vector<Text> statusColumnTexts() {
-    return {kStatusUpdated, kStatusInSync, kStatusFailed, "255.255.255.255"};
+    std::vector<Text> texts = statusTextSamples();
+    // A row added shows its IP, or the public address: at most a dotted address of 15 characters.
+    texts.push_back("255.255.255.255");
+    return texts;
 }
 
 }  // namespace quorvel

@@ -32,6 +32,7 @@ struct AnswerCase {
     Text line;  // after the domain and a blank
     int exitCode;
     Next next;
+    Text cause = "";  // in the lines of the runs that hold or pause the account
 };
 
 class HeadlessAnswers : public test::HeadlessFixture {
@@ -46,65 +47,62 @@ class HeadlessAnswers : public test::HeadlessFixture {
     }
 };
 
-const Text kFailed = "用户名或密码出错,请检查!";
-
-// The cause in a line "<status text> (<cause><end>...".
-Text causeIn(const Text& line, const Text& end) {
-    const std::size_t start = line.find(" (") + 2;
-    return line.substr(start, line.find(end) - start);
-}
-const Text kHeld = "; 已暂停, 修改该帐号或用 --force 后再发送)";
-const Text kPaused = "; 30 分钟后再发送)";
+const Text kBadauth = "用户名或密码出错,请检查!";
+const Text kHeld = " (已暂停, 修改该帐号或用 --force 后再发送)";
+const Text kPaused = ", 30 分钟后再试 (30 分钟后再发送)";
+const Text kAgain = " (下次运行再发送)";
+const Text kPortal = "不是服务商的回答 (可能需要登录网络)";
 
 TEST_F(HeadlessAnswers, EachAnswerHasItsLineExitCodeAndNextRun) {
     test::LoopbackHttpServer elsewhere;
     elsewhere.answerAlways(test::httpReply(200, "Have a good stay! good 203.0.113.7"));
     const test::Reply portal{"HTTP/1.0 302 Found\r\nLocation: http://" + elsewhere.hostPort() +
                              "/login\r\n\r\n"};
+    // The line begins with the window's status text; the cause that later runs name is the
+    // record's.
     const AnswerCase cases[] = {
         {"good", test::httpReply(200, "good 192.0.2.20"), "更新成功!", 0, Next::Spared},
         {"nochg, after a blank line", test::httpReply(200, "\nnochg 192.0.2.20\n"),
          "域名IP和你外网IP已同步!", 0, Next::Spared},
-        {"badauth with a 401", test::httpReply(401, "badauth"),
-         kFailed + " (badauth: 用户名或密码错误" + kHeld, 1, Next::Held},
-        {"!donator", test::httpReply(200, "!donator"),
-         kFailed + " (!donator: 该功能只对付费用户开放" + kHeld, 1, Next::Held},
-        {"notfqdn", test::httpReply(200, "notfqdn"),
-         kFailed + " (notfqdn: 域名不是完整的主机名" + kHeld, 1, Next::Held},
-        {"nohost", test::httpReply(200, "nohost"),
-         kFailed + " (nohost: 域名不存在或不属于该用户" + kHeld, 1, Next::Held},
-        {"numhost", test::httpReply(200, "numhost"),
-         kFailed + " (numhost: 一次更新的域名过多" + kHeld, 1, Next::Held},
-        {"abuse", test::httpReply(200, "abuse"),
-         kFailed + " (abuse: 域名因更新过于频繁被封禁" + kHeld, 1, Next::Held},
-        {"badagent", test::httpReply(200, "badagent"),
-         kFailed + " (badagent: 服务商拒绝了本客户端" + kHeld, 1, Next::Held},
-        {"badsys", test::httpReply(200, "badsys"), kFailed + " (badsys: 请求的系统参数无效" + kHeld,
-         1, Next::Held},
-        {"!yours", test::httpReply(200, "!yours"), kFailed + " (!yours: 域名不属于该用户" + kHeld,
-         1, Next::Held},
-        {"!active", test::httpReply(200, "!active"), kFailed + " (!active: 域名未激活" + kHeld, 1,
-         Next::Held},
-        {"911", test::httpReply(200, "911"), kFailed + " (911: 服务商故障或维护中" + kPaused, 1,
-         Next::Paused},
-        {"dnserr", test::httpReply(200, "dnserr"),
-         kFailed + " (dnserr: 服务商的域名服务器出错" + kPaused, 1, Next::Paused},
-        {"interror with a 500", test::httpReply(500, "interror"),
-         kFailed + " (interror: 服务商内部错误" + kPaused, 1, Next::Paused},
+        {"badauth with a 401", test::httpReply(401, "badauth"), kBadauth + kHeld, 1, Next::Held,
+         "badauth: 用户名或密码错误"},
+        {"!donator", test::httpReply(200, "!donator"), "该功能只对付费用户开放 (!donator)" + kHeld,
+         1, Next::Held, "!donator: 该功能只对付费用户开放"},
+        {"notfqdn", test::httpReply(200, "notfqdn"), "域名不是完整的主机名 (notfqdn)" + kHeld, 1,
+         Next::Held, "notfqdn: 域名不是完整的主机名"},
+        {"nohost", test::httpReply(200, "nohost"), "域名不存在或不属于该用户 (nohost)" + kHeld, 1,
+         Next::Held, "nohost: 域名不存在或不属于该用户"},
+        {"numhost", test::httpReply(200, "numhost"), "一次更新的域名过多 (numhost)" + kHeld, 1,
+         Next::Held, "numhost: 一次更新的域名过多"},
+        {"abuse", test::httpReply(200, "abuse"), "域名因更新过于频繁被封禁 (abuse)" + kHeld, 1,
+         Next::Held, "abuse: 域名因更新过于频繁被封禁"},
+        {"badagent", test::httpReply(200, "badagent"), "服务商拒绝了本客户端 (badagent)" + kHeld, 1,
+         Next::Held, "badagent: 服务商拒绝了本客户端"},
+        {"badsys", test::httpReply(200, "badsys"), "请求的系统参数无效 (badsys)" + kHeld, 1,
+         Next::Held, "badsys: 请求的系统参数无效"},
+        {"!yours", test::httpReply(200, "!yours"), "域名不属于该用户 (!yours)" + kHeld, 1,
+         Next::Held, "!yours: 域名不属于该用户"},
+        {"!active", test::httpReply(200, "!active"), "域名未激活 (!active)" + kHeld, 1, Next::Held,
+         "!active: 域名未激活"},
+        {"911", test::httpReply(200, "911"), "服务商故障 (911)" + kPaused, 1, Next::Paused,
+         "911: 服务商故障或维护中"},
+        {"dnserr", test::httpReply(200, "dnserr"), "服务商故障 (dnserr)" + kPaused, 1, Next::Paused,
+         "dnserr: 服务商的域名服务器出错"},
+        {"interror with a 500", test::httpReply(500, "interror"), "服务商故障 (interror)" + kPaused,
+         1, Next::Paused, "interror: 服务商内部错误"},
         {"a 503 page that says good", test::httpReply(503, "goodput exceeded, good luck"),
-         kFailed + " (HTTP 503: 服务商出错" + kPaused, 1, Next::Paused},
+         "服务商出错 (HTTP 503)" + kPaused, 1, Next::Paused, "HTTP 503: 服务商出错"},
         {"a captive portal's page", test::httpReply(200, "<html>Have a good stay!</html>"),
-         kFailed + " (不是服务商的回答)", 1, Next::Again},
-        {"a redirect to another host", portal, kFailed + " (不是服务商的回答)", 1, Next::Again},
-        {"an empty body", test::httpReply(200, ""), kFailed + " (不是服务商的回答)", 1,
+         kPortal + kAgain, 1, Next::Again},
+        {"a redirect to another host", portal, kPortal + kAgain, 1, Next::Again},
+        {"an empty body", test::httpReply(200, ""), kPortal + kAgain, 1, Next::Again},
+        {"good in another case", test::httpReply(200, "GOOD 192.0.2.20"), kPortal + kAgain, 1,
          Next::Again},
-        {"good in another case", test::httpReply(200, "GOOD 192.0.2.20"),
-         kFailed + " (不是服务商的回答)", 1, Next::Again},
-        {"a 404", test::httpReply(404, "Not Found"), kFailed + " (HTTP 404, 不是服务商的回答)", 1,
+        {"a 404", test::httpReply(404, "Not Found"), "不是服务商的回答 (HTTP 404)" + kAgain, 1,
          Next::Again},
         {"good with a 404", test::httpReply(404, "good 192.0.2.20"),
-         kFailed + " (HTTP 404, 不是服务商的回答)", 1, Next::Again},
-        {"no answer in time", test::silence(), kFailed + " (服务商未及时回答)", 1, Next::Again},
+         "不是服务商的回答 (HTTP 404)" + kAgain, 1, Next::Again},
+        {"no answer in time", test::silence(), "服务商未及时回答" + kAgain, 1, Next::Again},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,16 +123,14 @@ TEST_F(HeadlessAnswers, EachAnswerHasItsLineExitCodeAndNextRun) {
             case Next::Held:
                 EXPECT_FALSE(sentAt(kMinute));
                 EXPECT_FALSE(sentAt(30 * test::kDay));
-                EXPECT_EQ(output_.lines, std::vector<Text>{"office.example.org 已暂停 (" +
-                                                           causeIn(c.line, "; 已暂停") +
+                EXPECT_EQ(output_.lines, std::vector<Text>{"office.example.org 已暂停 (" + c.cause +
                                                            "; 修改该帐号或用 --force 后再发送)"});
                 EXPECT_EQ(run({"--update"}), kExitFailure);
                 break;
             case Next::Paused:
                 EXPECT_FALSE(sentAt(10 * kMinute));
-                EXPECT_EQ(output_.lines,
-                          std::vector<Text>{"office.example.org 暂缓 (" + causeIn(c.line, "; 30") +
-                                            "; 20 分钟后再发送)"});
+                EXPECT_EQ(output_.lines, std::vector<Text>{"office.example.org 暂缓 (" + c.cause +
+                                                           "; 20 分钟后再发送)"});
                 EXPECT_EQ(run({"--update"}), kExitFailure);
                 EXPECT_TRUE(sentAt(20 * kMinute));
                 break;

@@ -174,8 +174,7 @@ TEST_F(HeadlessUpdate, OfflineTriesEachAccountOnceSaysSoAndKeepsWhatWasKnown) {
         ASSERT_EQ(run({"--update", "--force"}, offline), kExitFailure);
         EXPECT_TRUE(requestLines_.empty());
         ASSERT_EQ(output_.lines.size(), 3u);
-        EXPECT_TRUE(output_.lines[0].starts_with("home.example.net 用户名或密码出错,请检查! (无法"))
-            << output_.lines[0];
+        EXPECT_TRUE(output_.lines[0].starts_with("home.example.net 无法")) << output_.lines[0];
         EXPECT_EQ(output_.errors, std::vector<Text>{"未与互联网连接！"});
         EXPECT_EQ(test::readFileBytes(stateFile()), known);
     }

@@ -1,5 +1,5 @@
 // One update request against the loopback test provider: the exact bytes on the wire, the URLs
-// that are never fetched, proxies and redirects, and the verdict on every kind of answer.
+// that are never fetched, proxies and redirects, and the status text of every kind of answer.
 #include "ddns/update_request.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ std::string expectedRequest(const std::string& target, const std::string& hostPo
                             const std::string& basic) {
     const std::string start = "GET " + target + " HTTP/1.0\r\nHost: " + hostPort + "\r\n";
     const std::string authorization = basic.empty() ? "" : "Authorization: Basic " + basic + "\r\n";
-    const std::string agentAndAccept =
-        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nAccept: */*\r\n";
+    // The window's updates name the program, as the headless run's do.
+    const std::string agentAndAccept = "User-Agent: " + programUserAgent() + "\r\nAccept: */*\r\n";
     return start + authorization + agentAndAccept + "\r\n";
 }
 
@@ -50,6 +50,12 @@ test::LoopbackHttpServer::Script challengingUnlessAuthorised(
 test::Reply good(const std::string&) {
     return test::httpReply(200, "good 127.0.0.1");
 }
+
+constexpr char kUpdated[] = "更新成功!";
+constexpr char kInSync[] = "域名IP和你外网IP已同步!";
+constexpr char kBadauth[] = "用户名或密码出错,请检查!";
+constexpr char kNotMade[] = "请求未能完成";
+constexpr char kPortal[] = "不是服务商的回答 (可能需要登录网络)";
 
 DdnsEndpoints at(const std::string& host) {
     DdnsEndpoints endpoints;
@@ -138,7 +144,7 @@ TEST(UpdateRequest, FetchesOnlyAccountsWithinTheLimitsAndWithoutLineBreaks) {
         test::LoopbackHttpServer provider;  // answers "good" to whatever arrives
         const Text verdict =
             updateHost(c.user, c.password, c.domain, c.ip, at(provider.hostPort()));
-        EXPECT_EQ(verdict, c.fetched ? "更新成功!" : "用户名或密码出错,请检查!");
+        EXPECT_EQ(verdict, c.fetched ? kUpdated : kNotMade);
         EXPECT_EQ(provider.requests().size(), c.fetched ? 1u : 0u);
     }
 }
@@ -160,9 +166,9 @@ TEST(UpdateRequest, GoesThroughTheProxyOfTheEnvironmentWithTheAbsoluteUrl) {
                                "wildcard=OFF HTTP/1.0\r\n"
                                "Host: members.example.invalid\r\n"
                                "Authorization: Basic dXNlcjpwYXNz\r\n"
-                               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-                               "Accept: */*\r\n" +
-                               kProxyConnection + "\r\n");
+                               "User-Agent: " +
+                               programUserAgent() + "\r\n" + "Accept: */*\r\n" + kProxyConnection +
+                               "\r\n");
 }
 
 TEST(UpdateRequest, WithoutProxyTheRequestLineHoldsOnlyTheTarget) {
@@ -202,8 +208,8 @@ TEST(UpdateRequest, FollowsARedirectToAnotherPortWithoutTheCredentials) {
     const test::Reply away = test::httpReply(
         302, "good", true, "Location: http://" + elsewhere.hostPort() + "/landing\r\n");
     provider.answer(challengingUnlessAuthorised([away](const std::string&) { return away; }));
-    EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())),
-              "域名IP和你外网IP已同步!");
+    // Whatever the other host says, it does not speak for the provider.
+    EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())), kPortal);
     EXPECT_EQ(provider.requests().size(), 1u);
     const std::vector<std::string> moved = elsewhere.requests();
     ASSERT_EQ(moved.size(), 1u);
@@ -216,8 +222,7 @@ TEST(UpdateRequest, ARedirectLoopEndsBoundedWithTheFailure) {
     test::LoopbackHttpServer provider;
     // Every answer says "good", so only a loop given up on yields the failure.
     provider.answerAlways(test::httpReply(302, "good", true, "Location: /dyndns/update?again\r\n"));
-    EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())),
-              "用户名或密码出错,请检查!");
+    EXPECT_EQ(updateHost("user", "pass", "h", "", at(provider.hostPort())), kNotMade);
     const std::size_t requests = provider.requests().size();
     EXPECT_GE(requests, 2u);  // the redirect was followed
     EXPECT_LE(requests, 50u);
@@ -228,47 +233,56 @@ test::Reply cutAfterBody(test::Reply reply, std::size_t bodyBytesSent) {
     return reply;
 }
 
-TEST(UpdateVerdict, JudgesTheBodyOfTheFinalResponseAlone) {
+// The typed answer of the final response decides: its status, its host and the code that its
+// body begins with. A word anywhere else in a page says nothing.
+TEST(UpdateStatus, ReadsTheTypedAnswerOfTheFinalResponse) {
     const std::string longBody = std::string(199996, 'x') + "good";
+    const std::string fault = ", 30 分钟后再试";
     const struct {
         const char* name;
         test::Reply reply;
         Text expected;
     } cases[] = {
-        {"nochg", test::httpReply(200, "nochg 203.0.113.7"), "域名IP和你外网IP已同步!"},
-        {"good", test::httpReply(200, "good 203.0.113.7"), "更新成功!"},
-        {"nochg before good", test::httpReply(200, "nochg good"), "域名IP和你外网IP已同步!"},
-        {"nochg after good", test::httpReply(200, "good\nnochg"), "域名IP和你外网IP已同步!"},
-        {"good inside a longer word", test::httpReply(200, "notgoodatall"), "更新成功!"},
+        {"nochg", test::httpReply(200, "nochg 203.0.113.7"), kInSync},
+        {"good", test::httpReply(200, "good 203.0.113.7"), kUpdated},
+        {"nochg before good", test::httpReply(200, "nochg good"), kInSync},
+        {"good before nochg", test::httpReply(200, "good\nnochg"), kUpdated},
+        {"good inside a longer word", test::httpReply(200, "notgoodatall"), kPortal},
+        {"good in a login page",
+         test::httpReply(200, "<html><body>Please log in. Have a good day</body></html>"), kPortal},
         {"good in an error page",
-         test::httpReply(404, "<html><body>Not found. goodbye</body></html>"), "更新成功!"},
-        {"good after Chinese text", test::httpReply(200, "更新 good"), "更新成功!"},
-        {"capitals", test::httpReply(200, "GOOD NOCHG"), "用户名或密码出错,请检查!"},
-        {"mixed case", test::httpReply(200, "Good NoChg gOOD"), "用户名或密码出错,请检查!"},
-        {"refused login", test::httpReply(200, "badauth"), "用户名或密码出错,请检查!"},
-        {"first byte zero", test::httpReply(200, "\0good nochg"s), "用户名或密码出错,请检查!"},
-        {"g as the second byte of a character", test::httpReply(200, "\xB9\x67ood"),
-         "用户名或密码出错,请检查!"},
-        {"401 judged by its body", test::httpReply(401, "good"), "更新成功!"},
-        {"500 judged by its body", test::httpReply(500, "nochg"), "域名IP和你外网IP已同步!"},
-        {"401 with a refusal", test::httpReply(401, "badauth"), "用户名或密码出错,请检查!"},
-        {"no Content-Length", test::httpReply(200, "good 203.0.113.7", false), "更新成功!"},
-        {"no Content-Length, nochg", test::httpReply(200, "nochg", false),
-         "域名IP和你外网IP已同步!"},
-        {"zero byte before good", test::httpReply(200, "junk\0good"s), "用户名或密码出错,请检查!"},
-        {"zero byte after good", test::httpReply(200, "good\0junk"s), "更新成功!"},
+         test::httpReply(404, "<html><body>Not found. goodbye</body></html>"),
+         "不是服务商的回答 (HTTP 404)"},
+        {"good after Chinese text", test::httpReply(200, "更新 good"), kPortal},
+        {"capitals", test::httpReply(200, "GOOD NOCHG"), kPortal},
+        {"mixed case", test::httpReply(200, "Good NoChg gOOD"), kPortal},
+        {"refused login", test::httpReply(200, "badauth"), kBadauth},
+        {"nohost", test::httpReply(200, "nohost"), "域名不存在或不属于该用户 (nohost)"},
+        {"abuse", test::httpReply(200, "abuse"), "域名因更新过于频繁被封禁 (abuse)"},
+        {"!donator", test::httpReply(200, "!donator"), "该功能只对付费用户开放 (!donator)"},
+        {"911", test::httpReply(200, "911"), "服务商故障 (911)" + fault},
+        {"dnserr", test::httpReply(200, "dnserr"), "服务商故障 (dnserr)" + fault},
+        {"first byte zero", test::httpReply(200, "\0good nochg"s), kPortal},
+        {"g as the second byte of a character", test::httpReply(200, "\xB9\x67ood"), kPortal},
+        {"401 with good", test::httpReply(401, "good"), "不是服务商的回答 (HTTP 401)"},
+        {"500 with nochg", test::httpReply(500, "nochg"), "服务商出错 (HTTP 500)" + fault},
+        {"500 with a page", test::httpReply(500, "<html>oops</html>"),
+         "服务商出错 (HTTP 500)" + fault},
+        {"401 with a refusal", test::httpReply(401, "badauth"), kBadauth},
+        {"no Content-Length", test::httpReply(200, "good 203.0.113.7", false), kUpdated},
+        {"no Content-Length, nochg", test::httpReply(200, "nochg", false), kInSync},
+        {"zero byte before good", test::httpReply(200, "junk\0good"s), kPortal},
+        {"zero byte after good", test::httpReply(200, "good\0junk"s), kUpdated},
         {"zero byte before good, no Content-Length", test::httpReply(200, "x\0good"s, false),
-         "用户名或密码出错,请检查!"},
-        {"empty body", test::httpReply(200, ""), "用户名或密码出错,请检查!"},
-        {"Content-Length 200000", test::httpReply(200, longBody), "更新成功!"},
-        {"200000 bytes, no Content-Length", test::httpReply(200, longBody, false), "更新成功!"},
-        {"closed after goo", cutAfterBody(test::httpReply(200, "good 203.0.113.7"), 3),
-         "用户名或密码出错,请检查!"},
-        {"closed after good", cutAfterBody(test::httpReply(200, "good 203.0.113.7"), 4),
-         "更新成功!"},
-        {"closed after the headers", cutAfterBody(test::httpReply(200, "good"), 0),
-         "用户名或密码出错,请检查!"},
-        {"closed without an answer", test::Reply{"good", false, 0}, "用户名或密码出错,请检查!"},
+         kPortal},
+        {"empty body", test::httpReply(200, ""), kPortal},
+        {"good at the end of 200000 bytes", test::httpReply(200, longBody), kPortal},
+        {"200000 bytes, no Content-Length", test::httpReply(200, longBody, false), kPortal},
+        // A response whose headers arrived is read by what of its body arrived.
+        {"closed after goo", cutAfterBody(test::httpReply(200, "good 203.0.113.7"), 3), kPortal},
+        {"closed after good", cutAfterBody(test::httpReply(200, "good 203.0.113.7"), 4), kUpdated},
+        {"closed after the headers", cutAfterBody(test::httpReply(200, "good"), 0), kPortal},
+        {"closed without an answer", test::Reply{"good", false, 0}, kNotMade},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,9 +293,9 @@ TEST(UpdateVerdict, JudgesTheBodyOfTheFinalResponseAlone) {
     }
 }
 
-// A provider (or a portal in between) that never ends its answer: the verdict of its first bytes
+// A provider (or a portal in between) that never ends its answer: the status of its first bytes
 // is the result, and the run goes on.
-TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
+TEST(UpdateStatus, AnEndlessAnswerIsJudgedByItsFirstBytes) {
     // All cases run in one child: on Windows a child runs the whole test again up to its first
     // child body.
     const test::ChildOutcome outcome = test::runInChild([] {
@@ -296,10 +310,11 @@ TEST(UpdateVerdict, AnEndlessAnswerIsJudgedByItsFirstBytes) {
     });
     ASSERT_TRUE(outcome.finished) << "an update with an endless answer did not end: "
                                   << outcome.failure;
-    EXPECT_EQ(outcome.report, "更新成功!;域名IP和你外网IP已同步!;用户名或密码出错,请检查!;");
+    EXPECT_EQ(outcome.report, Text(kUpdated) + ";" + kInSync + ";" + kPortal + ";");
 }
 
-TEST(UpdateVerdict, AFailedFetchIsTheRefusedLogin) {
+// Each way of not getting an answer says so, and none of them blames the password.
+TEST(UpdateStatus, AFailedFetchSaysWhatFailed) {
     test::RefusedPort refused;
     test::LoopbackHttpServer silent;
     silent.answerAlways(test::silence());
@@ -312,16 +327,18 @@ TEST(UpdateVerdict, AFailedFetchIsTheRefusedLogin) {
     const struct {
         const char* name;
         std::string host;
+        Text expected;
     } cases[] = {
-        {"refused connection", refused.hostPort()},
-        {"unresolvable host", "nonexistent.invalid"},
-        {"silent server", silent.hostPort()},
-        {"body never sent", headersOnly.hostPort()},
+        {"refused connection", refused.hostPort(), "无法连接服务商"},
+        {"unresolvable host", "nonexistent.invalid", "无法解析服务商的域名"},
+        {"silent server", silent.hostPort(), "服务商未及时回答"},
+        // The headers arrived: an answer with an empty body, which holds no code.
+        {"body never sent", headersOnly.hostPort(), kPortal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         quick.update = c.host;
-        EXPECT_EQ(updateHost("user", "pass", "h", "", quick), "用户名或密码出错,请检查!");
+        EXPECT_EQ(updateHost("user", "pass", "h", "", quick), c.expected);
     }
     EXPECT_EQ(silent.requests().size(), 1u);
     EXPECT_EQ(headersOnly.requests().size(), 1u);

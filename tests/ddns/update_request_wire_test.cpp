@@ -28,11 +28,12 @@ std::string exchangeText(const std::string& name, const test::LoopbackHttpServer
 }
 
 // What the provider must receive, as the libcurl client has always sent it: HTTP/1.0, Host, the
-// Basic credentials with the first request, User-Agent, Accept, and nothing else.
-const std::string kAgentAndAccept =
-    "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-    "Accept: */*\r\n"
-    "\r\n";
+// Basic credentials with the first request, User-Agent (the program's own, "Quorvel/<version>"),
+// Accept, and nothing else.
+const std::string kAgentAndAccept = "User-Agent: " + programUserAgent() +
+                                    "\r\n"
+                                    "Accept: */*\r\n"
+                                    "\r\n";
 const std::string kExpectedWire =
     "== answered good\n"
     "GET /dyndns/update?system=dyndns&hostname=home.example.net&myip=203.0.113.7&wildcard=OFF "
@@ -111,7 +112,7 @@ TEST(UpdateRequestWire, IsTheSameFromEveryBuild) {
         {"redirected on the same host", "user", "pass", "h", "", redirecting("/dyndns/moved"),
          "域名IP和你外网IP已同步!"},
         {"redirected to another host", "user", "pass", "h", "",
-         redirecting("http://localhost:<port>/landing"), "域名IP和你外网IP已同步!"},
+         redirecting("http://localhost:<port>/landing"), "不是服务商的回答 (可能需要登录网络)"},
     };
     std::string wire;
     for (const auto& c : cases) {

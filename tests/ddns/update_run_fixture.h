@@ -1,9 +1,12 @@
 // The batch update run's test fixture, the same on every front end: the loopback test provider
-// with a gate that holds one account's request, rows of the front end's real list, and what the
-// run left in them. Each front end supplies its list behind BatchRunFront (openBatchRunFront).
+// with a gate that holds one account's request, rows of the front end's real list, the window's
+// ledger on a clock of the test's, and what the runs left in the rows. Each front end supplies its
+// list behind BatchRunFront (openBatchRunFront).
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +20,9 @@
 #include "accounts/account_row.h"
 #include "ddns/ddns_test_support.h"
 #include "ddns/endpoints.h"
+#include "ddns/status_text.h"
+#include "ddns/update_ledger.h"
+#include "ddns/update_request.h"
 #include "ddns/update_run.h"
 #include "platform/threads.h"
 #include "support/cells.h"
@@ -37,7 +43,9 @@ inline const std::map<std::string, std::string> kBodies = {
 };
 constexpr char kUpdated[] = "更新成功!";
 constexpr char kInSync[] = "域名IP和你外网IP已同步!";
-constexpr char kFailed[] = "用户名或密码出错,请检查!";
+constexpr char kBadauth[] = "用户名或密码出错,请检查!";
+constexpr char kSending[] = "正在更新…";
+constexpr char kWaiting[] = "等待更新…";
 
 // A front end's real list, as a batch run meets it, and its UI thread.
 class BatchRunFront {
@@ -116,12 +124,20 @@ class BatchRun : public testing::Test {
                               const std::string& ip = "") const {
         return "GET /dyndns/update?system=dyndns&hostname=" + domain + "&myip=" + ip +
                "&wildcard=OFF HTTP/1.0\r\nHost: " + provider_.hostPort() +
-               "\r\nAuthorization: Basic " + basic +
-               "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-               "Accept: */*\r\n\r\n";
+               "\r\nAuthorization: Basic " + basic + "\r\nUser-Agent: " + programUserAgent() +
+               "\r\nAccept: */*\r\n\r\n";
     }
 
-    void startRun() { startUpdateThread(front_->list(), endpoints_); }
+    // A click on "一键更新", on the UI thread.
+    void startRun() { startUpdateThread(front_->list(), ledger_, endpoints_); }
+    // The user's commands, on the UI thread.
+    void deleteRow(int row) { deleteRowTellingLedger(*front_->list(), *ledger_, row); }
+    void clearRows() {
+        front_->list()->runAlone([this] {
+            front_->list()->deleteAllRows();
+            ledger_->allRowsDeleted();
+        });
+    }
     bool waitForRunsToEnd() {
         return front_->serveUntil([] { return runningDetachedThreads() == 0; });
     }
@@ -129,6 +145,9 @@ class BatchRun : public testing::Test {
         return front_->serveUntil([this] { return gate_.reached() >= 1; });
     }
 
+    std::atomic<std::int64_t> now_{1000};  // the ledger's clock, in seconds
+    std::shared_ptr<UpdateLedger> ledger_ =
+        std::make_shared<UpdateLedger>([this] { return now_.load(); });
     Gate gate_;
     LoopbackHttpServer provider_;
     DdnsEndpoints endpoints_;

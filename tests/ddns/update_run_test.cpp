@@ -24,39 +24,37 @@ namespace {
 using namespace test;  // the fixture and its texts
 
 // The real list, with a user who deletes row 0 on the UI thread right after the worker's first
-// read of a cell or a row has been answered, before its next call.
-class DeletionAfterFirstRead final : public AccountList {
+// step on the list (the click's claim is the list's first step, on the UI thread).
+class DeletionAfterFirstStep final : public AccountList {
   public:
-    explicit DeletionAfterFirstRead(std::shared_ptr<AccountList> list) : list_(std::move(list)) {}
+    DeletionAfterFirstStep(std::shared_ptr<AccountList> list, std::shared_ptr<UpdateLedger> ledger)
+        : list_(std::move(list)), ledger_(std::move(ledger)) {}
 
     int insertRow(const Text& firstCell) override { return list_->insertRow(firstCell); }
     void setCell(int row, int column, const Text& text) override {
         list_->setCell(row, column, text);
     }
-    Text getCell(int row, int column) override {
-        Text text = list_->getCell(row, column);
-        deleteOnce();
-        return text;
-    }
+    Text getCell(int row, int column) override { return list_->getCell(row, column); }
     int rowCount() override { return list_->rowCount(); }
     void deleteRow(int row) override { list_->deleteRow(row); }
     void deleteAllRows() override { list_->deleteAllRows(); }
     int selectedRow() override { return list_->selectedRow(); }
-    std::optional<AccountRow> readRow(int row) override {
-        std::optional<AccountRow> texts = list_->readRow(row);
-        deleteOnce();
-        return texts;
+    std::optional<AccountRow> readRow(int row) override { return list_->readRow(row); }
+    bool runAlone(const std::function<void()>& work) override {
+        const bool ran = list_->runAlone(work);
+        if (++steps_ == 2) {
+            deleteRowTellingLedger(*list_, *ledger_, 0);  // carried out on the UI thread
+            deleted = true;
+        }
+        return ran;
     }
 
     std::atomic<bool> deleted{false};
 
   private:
-    void deleteOnce() {
-        if (!deleted.exchange(true)) {
-            list_->deleteRow(0);  // carried out on the UI thread, as the user's command is
-        }
-    }
     std::shared_ptr<AccountList> list_;
+    std::shared_ptr<UpdateLedger> ledger_;
+    std::atomic<int> steps_{0};
 };
 
 TEST_F(BatchRun, ThreeRowsGetThreeRequestsInOrderAndEachItsOwnVerdict) {
@@ -64,13 +62,15 @@ TEST_F(BatchRun, ThreeRowsGetThreeRequestsInOrderAndEachItsOwnVerdict) {
     answerHolding("b.example");
     startRun();
     ASSERT_TRUE(waitAtGate());
-    // Row 0's verdict was written right after its request; the others keep their old text.
-    EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", "old-b"}, {"c.example", "old-c"}}));
+    // Row 0's verdict was written right after its request; row 1's request is out, and row 2
+    // waits: no earlier verdict stands for this run.
+    EXPECT_EQ(
+        statuses(),
+        (Statuses{{"a.example", kUpdated}, {"b.example", kSending}, {"c.example", kWaiting}}));
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
+              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kBadauth}}));
     const std::vector<std::string> requests = provider_.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0], updateRequest("dXNlci1hOnBhc3MtYQ==", "a.example"));
@@ -99,15 +99,16 @@ void PrintTo(const DeletionCase& c, std::ostream* out) {
 
 class RowDeletedDuringARun : public BatchRun, public testing::WithParamInterface<DeletionCase> {};
 
-// The run keeps to the indexes: rows that move up take the verdict meant for the index, and the
-// index past the end sends nothing and writes nothing.
-TEST_P(RowDeletedDuringARun, FollowsTheIndexesAndSendsNothingPastTheEnd) {
+// Each verdict goes into the row that holds its account when it comes, wherever that row moved; a
+// deleted row's account is not sent, or its answer is written nowhere, and no row is left saying
+// that it is being updated.
+TEST_P(RowDeletedDuringARun, WritesEachVerdictIntoItsAccountsRow) {
     const DeletionCase& c = GetParam();
     addRows({"a", "b", "c", "d"});
     answerHolding("b.example");
     startRun();
     ASSERT_TRUE(waitAtGate());
-    front_->list()->deleteRow(c.deletedRow);
+    deleteRow(c.deletedRow);
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(requestedDomains(), c.requested);
@@ -119,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DeletionCase{"above",
                      0,
-                     {"a.example", "b.example", "d.example"},
-                     {{"b.example", "old-b"}, {"c.example", kInSync}, {"d.example", kUpdated}}},
+                     {"a.example", "b.example", "c.example", "d.example"},
+                     {{"b.example", kInSync}, {"c.example", kBadauth}, {"d.example", kUpdated}}},
         DeletionCase{"at",
                      1,
-                     {"a.example", "b.example", "d.example"},
-                     {{"a.example", kUpdated}, {"c.example", kInSync}, {"d.example", kUpdated}}},
+                     {"a.example", "b.example", "c.example", "d.example"},
+                     {{"a.example", kUpdated}, {"c.example", kBadauth}, {"d.example", kUpdated}}},
         DeletionCase{"justBelow",
                      2,
                      {"a.example", "b.example", "d.example"},
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeletionCase{"last",
                      3,
                      {"a.example", "b.example", "c.example"},
-                     {{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}}),
+                     {{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kBadauth}}}),
     [](const testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchRun, ClearingTheListEndsTheRequestsAndLeavesNoStatus) {
@@ -140,7 +141,7 @@ TEST_F(BatchRun, ClearingTheListEndsTheRequestsAndLeavesNoStatus) {
     answerHolding("b.example");
     startRun();
     ASSERT_TRUE(waitAtGate());
-    front_->list()->deleteAllRows();
+    clearRows();
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_TRUE(front_->rows().empty());
@@ -175,21 +176,21 @@ TEST_F(BatchRun, RowsThatAreGoneOrHoldNoAccountSendNothing) {
     answerHolding("a.example");
     startRun();
     ASSERT_TRUE(waitAtGate());
-    front_->list()->deleteRow(2);
+    deleteRow(2);
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
     EXPECT_EQ(requestedDomains(), (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_EQ(statuses(), (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"", ""}}));
 }
 
-// A user's command can run on the UI thread between any two list calls of the worker. Here the
-// first row goes just after the worker's first call: every request must still carry one account's
-// own user name, password, domain and IP.
-TEST_F(BatchRun, EveryRequestHoldsOneAccountsOwnTextsWhenARowGoesMidRead) {
+// A user's command can run on the UI thread between any two steps of the worker. Here the first
+// row goes just after the worker's first step: every request still carries one account's own user
+// name, password, domain and IP, and every verdict lands in its own account's row.
+TEST_F(BatchRun, EveryRequestHoldsOneAccountsOwnTextsWhenARowGoesMidRun) {
     addRows({"a", "b", "c"});
     answerHolding("none");
-    auto list = std::make_shared<DeletionAfterFirstRead>(front_->list());
-    startUpdateThread(list, endpoints_);
+    auto list = std::make_shared<DeletionAfterFirstStep>(front_->list(), ledger_);
+    startUpdateThread(list, ledger_, endpoints_);
     ASSERT_TRUE(waitForRunsToEnd());
     ASSERT_TRUE(list->deleted);
     const std::map<std::string, std::string> wholeRequestOf = {
@@ -204,6 +205,7 @@ TEST_F(BatchRun, EveryRequestHoldsOneAccountsOwnTextsWhenARowGoesMidRead) {
         ASSERT_TRUE(wholeRequestOf.contains(domain)) << request;
         EXPECT_EQ(request, wholeRequestOf.at(domain));
     }
+    EXPECT_EQ(statuses(), (Statuses{{"b.example", kInSync}, {"c.example", kBadauth}}));
 }
 
 TEST_F(BatchRun, ARowAddedDuringARunWaitsForTheNextRun) {
@@ -218,31 +220,34 @@ TEST_F(BatchRun, ARowAddedDuringARunWaitsForTheNextRun) {
     EXPECT_EQ(statuses(),
               (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", "old-c"}}));
 
+    // Twelve seconds later the confirmed accounts are spared; only the new row goes out.
+    now_ += 12;
     startRun();
     ASSERT_TRUE(waitForRunsToEnd());
-    EXPECT_EQ(requestedDomains(), (std::vector<std::string>{"a.example", "b.example", "a.example",
-                                                            "b.example", "c.example"}));
+    EXPECT_EQ(requestedDomains(),
+              (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+    const Text spared = "12 秒前已确认, 1 分钟内不再发送";
     EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
+              (Statuses{{"a.example", spared}, {"b.example", spared}, {"c.example", kBadauth}}));
 }
 
-// The second run starts while the first one's request for row 0 is held: the runs overlap.
-TEST_F(BatchRun, TwoOverlappingRunsBothUpdateEveryRow) {
+// The second click comes while the first run's request for row 0 is held: every row is the
+// first run's, sent or queued, so the second click sends nothing.
+TEST_F(BatchRun, AClickDuringARunSendsNoRowTwice) {
     addRows({"a", "b", "c"});
     answerHolding("a.example");
     startRun();
     ASSERT_TRUE(waitAtGate());
     startRun();
+    EXPECT_EQ(
+        statuses(),
+        (Statuses{{"a.example", kSending}, {"b.example", kWaiting}, {"c.example", kWaiting}}));
     gate_.open();
     ASSERT_TRUE(waitForRunsToEnd());
-    std::map<std::string, int> perDomain;
-    for (const std::string& domain : requestedDomains()) {
-        ++perDomain[domain];
-    }
-    EXPECT_EQ(perDomain,
-              (std::map<std::string, int>{{"a.example", 2}, {"b.example", 2}, {"c.example", 2}}));
+    EXPECT_EQ(requestedDomains(),
+              (std::vector<std::string>{"a.example", "b.example", "c.example"}));
     EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
+              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kBadauth}}));
 }
 
 // The run starts and the box opens before the UI thread serves anything, so every list call of
@@ -255,7 +260,7 @@ TEST_F(BatchRun, AModalMessageBoxDoesNotStopARun) {
     EXPECT_EQ(requestedDomains(),
               (std::vector<std::string>{"a.example", "b.example", "c.example"}));
     EXPECT_EQ(statuses(),
-              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kFailed}}));
+              (Statuses{{"a.example", kUpdated}, {"b.example", kInSync}, {"c.example", kBadauth}}));
 }
 
 }  // namespace

@@ -197,6 +197,27 @@ TEST_F(EventMapTest, ClearAsksFirstAndOnlyYesClearsTheListAndDeletesTheFile) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A row deleted or cleared while a run holds it lets go of its claim, and the rows below move up
+// in the ledger as they do in the list, so that every answer finds its account's row.
+TEST_F(EventMapTest, DeleteAndClearTellTheLedgerWhichRowsWent) {
+    window.list->setRows(
+        {{"a", "p", "a.example"}, {"b", "p", "b.example"}, {"c", "p", "c.example"}});
+    const std::vector<UpdateLedger::Claim> claims = window.ledger->claimRows(*window.list);
+    ASSERT_EQ(claims.size(), 3u);
+    window.list->select(0);
+    onDeleteChosen(window);
+    EXPECT_EQ(window.ledger->rowOf(claims[0].id), -1);
+    EXPECT_EQ(window.ledger->rowOf(claims[1].id), 0);
+    EXPECT_EQ(window.ledger->rowOf(claims[2].id), 1);
+    onDeleteChosen(window);  // no row selected: nothing goes
+    EXPECT_EQ(window.list->rowCount(), 2);
+    EXPECT_EQ(window.ledger->rowOf(claims[1].id), 0);
+    recorder.answers = {MessageAnswer::Yes};
+    onClearChosen(window);
+    EXPECT_EQ(window.ledger->rowOf(claims[1].id), -1);
+    EXPECT_EQ(window.ledger->rowOf(claims[2].id), -1);
+}
+
 // The fields after an IP go with their row: cleared and typed in anew, an account has none.
 TEST_F(EventMapTest, ClearTakesTheFieldsAfterTheIpWithTheRows) {
     test::writeFileBytes(file, "a|b|c|192.0.2.1|note\r\n");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ddns/update_ledger.h"
 #include "support/memory_account_list.h"
 #include "ui/event_map.h"
 
@@ -21,6 +22,7 @@ class FakeWindow final : public MainWindowControls {
     Text accountFile() override { return file_; }
     Text accountSource() override { return source.empty() ? file_ : source; }
     const DdnsEndpoints& endpoints() override { return endpoints_; }
+    std::shared_ptr<UpdateLedger> updateLedger() override { return ledger; }
     void loadStarts() override { loadSteps.push_back(list->rowCount()); }
     void loadEnds() override {
         loadSteps.push_back(list->rowCount());
@@ -30,6 +32,7 @@ class FakeWindow final : public MainWindowControls {
     }
 
     std::shared_ptr<MemoryAccountList> list = std::make_shared<MemoryAccountList>();
+    std::shared_ptr<UpdateLedger> ledger = std::make_shared<UpdateLedger>();
     std::vector<int> loadSteps;  // the rows in the list at each end of the load
     std::function<void()> onLoadEnds;
     std::map<EntryBox, Text> entries;

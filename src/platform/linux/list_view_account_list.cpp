@@ -65,6 +65,16 @@ std::optional<AccountRow> ListViewAccountList::readRow(int row) {
         .value_or(std::nullopt);
 }
 
+bool ListViewAccountList::runAlone(const std::function<void()>& work) {
+    // The work's own calls on the list, made on the UI thread, are carried out at once.
+    return caller_
+        .call([&work] {
+            work();
+            return true;
+        })
+        .value_or(false);
+}
+
 std::stop_token ListViewAccountList::whenGone() {
     return gone_.get_token();
 }

@@ -5,6 +5,7 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -29,6 +30,7 @@ class ListViewAccountList final : public AccountList {
     int selectedRow() override;
     std::optional<AccountRow> readRow(int row) override;
     std::stop_token whenGone() override;
+    bool runAlone(const std::function<void()>& work) override;
 
     // On the UI thread, before the view and model are destroyed.
     void detach();

@@ -213,6 +213,11 @@ void ListViewAccountList::answerInfoTipRequest(NMLVGETINFOTIPW& request) const {
     lstrcpynW(request.pszText, shown.c_str(), request.cchTextMax);
 }
 
+bool ListViewAccountList::runAlone(const std::function<void()>& work) {
+    // The work's own calls on the list, made on the UI thread, are carried out at once.
+    return onUiThread([&work](HWND) { work(); });
+}
+
 std::stop_token ListViewAccountList::whenGone() {
     return gone_.get_token();
 }

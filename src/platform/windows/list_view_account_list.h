@@ -34,6 +34,7 @@ class ListViewAccountList final : public AccountList {
     int selectedRow() override;
     std::optional<AccountRow> readRow(int row) override;
     std::stop_token whenGone() override;
+    bool runAlone(const std::function<void()>& work) override;
 
     // On the UI thread: fills the list view's request for a cell's text (LVN_GETDISPINFOW) with
     // what the cell shows, shownText of its bytes.

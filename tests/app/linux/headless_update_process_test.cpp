@@ -168,8 +168,7 @@ TEST_F(HeadlessProcess, ARefusedLoginIsSaidAndHeldUntilForced) {
         return httpReply(200, "203.0.113.7");
     });
     const std::string refused =
-        u8(u8" 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, 修改该帐号或用 --force "
-           u8"后再发送)\n");
+        u8(u8" 用户名或密码出错,请检查! (已暂停, 修改该帐号或用 --force 后再发送)\n");
     Outcome failed = run({"--update"});
     EXPECT_TRUE(exitedWith(failed.status, 1)) << describe(failed.status) << "\n" << failed.err;
     EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
@@ -219,7 +218,7 @@ TEST_F(HeadlessProcess, AKillEndsTheRunAsKilledAndKeepsWhatFinished) {
             << killed.err;
         EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kHome, kOffice}));
         EXPECT_EQ(killed.out, "home.example.net " + u8(u8"更新成功!\n") + "office.example.org " +
-                                  u8(u8"用户名或密码出错,请检查! (已中止)\n"));
+                                  u8(u8"已中止 (下次运行再发送)\n"));
 
         answer("203.0.113.7\n");
         Outcome next = run({"--update"});
@@ -274,7 +273,7 @@ TEST_F(HeadlessProcess, OfflineSaysSoOnStandardErrorAndKeepsTheState) {
         GTEST_SKIP() << offline.err;  // no network namespace to be had here
     }
     EXPECT_TRUE(exitedWith(offline.status, 1)) << describe(offline.status) << "\n" << offline.err;
-    const std::string unreached = u8(u8" 用户名或密码出错,请检查! (无法解析服务商的域名)\n");
+    const std::string unreached = u8(u8" 无法解析服务商的域名 (下次运行再发送)\n");
     EXPECT_EQ(offline.out, "home.example.net" + unreached + "office.example.org" + unreached +
                                u8(u8"测试.example.net") + unreached);
     EXPECT_EQ(offline.err, u8(u8"未与互联网连接！\n"));

@@ -103,7 +103,8 @@ TEST_F(QuorvelWindowTest, OneClickUpdatesThroughTheProxyAndACloseDuringAHangingR
               "&myip=&wildcard=OFF HTTP/1.0\r\n"
               "Host: members.3322.net\r\n"
               "Authorization: Basic bmV1OnA6d0A0\r\n"  // neu:p:w@4
-              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
+              "User-Agent: Quorvel/" QUORVEL_VERSION
+              "\r\n"  // the window's updates name the program
               "Accept: */*\r\n"
               "Proxy-Connection: Keep-Alive\r\n"
               "\r\n");

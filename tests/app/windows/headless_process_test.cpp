@@ -73,12 +73,9 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          401,
          1,
          {kEcho, kHome, kOffice, kTest},
-         "home.example.net 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
-         "修改该帐号或用 --force 后再发送)\r\n"
-         "office.example.org 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
-         "修改该帐号或用 --force 后再发送)\r\n"
-         "测试.example.net 用户名或密码出错,请检查! (badauth: 用户名或密码错误; 已暂停, "
-         "修改该帐号或用 --force 后再发送)\r\n",
+         "home.example.net 用户名或密码出错,请检查! (已暂停, 修改该帐号或用 --force 后再发送)\r\n"
+         "office.example.org 用户名或密码出错,请检查! (已暂停, 修改该帐号或用 --force 后再发送)\r\n"
+         "测试.example.net 用户名或密码出错,请检查! (已暂停, 修改该帐号或用 --force 后再发送)\r\n",
          "",
          true,
          "quorvel-state 2\nheld\x1F"},
@@ -88,9 +85,9 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          200,
          1,
          {kEcho, kHome, kOffice, kTest},
-         "home.example.net 用户名或密码出错,请检查! (不是服务商的回答)\r\n"
+         "home.example.net 不是服务商的回答 (可能需要登录网络) (下次运行再发送)\r\n"
          "office.example.org 域名IP和你外网IP已同步!\r\n"
-         "测试.example.net 用户名或密码出错,请检查! (不是服务商的回答)\r\n",
+         "测试.example.net 不是服务商的回答 (可能需要登录网络) (下次运行再发送)\r\n",
          "",
          true,
          "quorvel-state 2\nconfirmed\x1Foffice.example.org\x1F"},
@@ -100,9 +97,9 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          200,
          1,
          {},
-         "home.example.net 用户名或密码出错,请检查! (无法连接服务商)\r\n"
-         "office.example.org 用户名或密码出错,请检查! (无法连接服务商)\r\n"
-         "测试.example.net 用户名或密码出错,请检查! (无法连接服务商)\r\n",
+         "home.example.net 无法连接服务商 (下次运行再发送)\r\n"
+         "office.example.org 无法连接服务商 (下次运行再发送)\r\n"
+         "测试.example.net 无法连接服务商 (下次运行再发送)\r\n",
          "未与互联网连接！\r\n",
          true,
          "quorvel-state 2\n"},
@@ -269,9 +266,8 @@ TEST_F(HeadlessRun, CtrlCEndsTheRunAsInterruptedAndKeepsWhatFinished) {
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << err.bytes();
-    EXPECT_EQ(
-        out.bytes(),
-        "home.example.net 更新成功!\r\noffice.example.org 用户名或密码出错,请检查! (已中止)\r\n");
+    EXPECT_EQ(out.bytes(),
+              "home.example.net 更新成功!\r\noffice.example.org 已中止 (下次运行再发送)\r\n");
 
     answer("203.0.113.7", "good 203.0.113.7");
     const HeadlessOutcome next = run("--update");

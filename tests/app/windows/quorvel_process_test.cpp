@@ -130,7 +130,11 @@ TEST(QuorvelProcess, AnUpdateRunWritesEachRowsVerdict) {
     ASSERT_NE(main, nullptr);
     click(main, "按钮2");
     const HWND list = findControl(main, "超级列表框1");
-    ASSERT_TRUE(waitFor([&] { return !program.cell(list, 1, 4).empty(); }));
+    // From the click the rows say that they wait, then that their request is out.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string status = program.cell(list, 1, 4);
+        return !status.empty() && status != "等待更新…" && status != "正在更新…";
+    }));
     EXPECT_EQ(program.cell(list, 0, 4), "更新成功!");
     EXPECT_EQ(program.cell(list, 1, 4), "用户名或密码出错,请检查!");
     pressEsc(main);
