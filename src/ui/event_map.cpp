@@ -78,9 +78,6 @@ bool onMainWindowWillBeDestroyed(MainWindowControls& window, CloseCause cause) {
                 return false;
             }
             overwriteAgreed = true;
-        } else if (now.kind == FileFingerprint::Kind::Missing && state.keptLines.empty() &&
-                   window.accountList()->rowCount() == 0) {
-            return true;  // no file, as the clear left it or the start found it: none is made
         }
         const WriteFailure failure = saveAccountFile(*window.accountList(), file, state);
         if (failure == WriteFailure::None) {

@@ -259,11 +259,14 @@ TEST_F(CloseComparisonTest, ClearNamesTheConversionsBackupsAndDeletesThemWithThe
     for (const std::string& path : others) {
         EXPECT_TRUE(fs::exists(path)) << path;
     }
-    // Nothing comes back at the close: no file, and no backup of one.
+    // Nothing comes back at the close: the file holds the empty list, and no backup is made.
     recorder.boxes.clear();
     EXPECT_TRUE(onMainWindowWillBeDestroyed(window));
     EXPECT_TRUE(recorder.boxes.empty());
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(test::readFileBytes(file), "");
+    for (const std::string& path : backups) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
 }
 
 // A file that is to be converted at the close keeps no backup once it is cleared: its original

@@ -99,8 +99,8 @@ TEST_F(ClearedBackupsProcessTest, ClearNamesTheBackupsOfAConversionAndDeletesThe
     EXPECT_FALSE(fs::exists(file + ".bak"));
     EXPECT_FALSE(fs::exists(file + ".2.bak"));
     ASSERT_NO_FATAL_FAILURE(closeWithEsc());
-    // No empty file takes the cleared one's place, and nothing of the accounts is left.
-    EXPECT_FALSE(fs::exists(file));
+    // The close saves the empty list, and nothing of the accounts is left.
+    EXPECT_EQ(readFileBytes(file), "");
     EXPECT_FALSE(fs::exists(file + ".bak"));
     EXPECT_EQ(readFileBytes(file + ".notes"), kCraftedFile);
 }

@@ -58,12 +58,17 @@ TEST_F(HostilePeerTest, AnEndlessUpdateAnswerEndsAndLosesNoAccount) {
     ASSERT_NO_FATAL_FAILURE(addAccount("first", "pw1", "one.example.org"));
     ASSERT_TRUE(session().click(kUpdateButton)) << session().report();
     ASSERT_TRUE(proxy_.waitForRequests(3)) << session().report();
-    // A second run can only start its request once the process is still there to make it.
+    // A second run can only start its request once the process is still there to make it. The
+    // first account, confirmed a moment ago, is spared; the one added since is sent.
+    ASSERT_NO_FATAL_FAILURE(addAccount("second", "pw2", "two.example.org"));
     ASSERT_TRUE(session().click(kUpdateButton)) << session().report();
     ASSERT_TRUE(proxy_.waitForRequests(4)) << session().report();
-    ASSERT_NO_FATAL_FAILURE(addAccount("second", "pw2", "two.example.org"));
+    const std::vector<std::string> requests = proxy_.requests();
+    EXPECT_NE(requests.back().find("hostname=two.example.org&"), std::string::npos)
+        << requests.back();
     ASSERT_TRUE(session().key("Escape")) << session().report();
     expectNormalEnd();
+    EXPECT_EQ(proxy_.requests().size(), 4u) << "the first account was sent once";
     EXPECT_EQ(accountFileBytes(), "first|pw1|one.example.org|\r\nsecond|pw2|two.example.org|\r\n");
 }
 

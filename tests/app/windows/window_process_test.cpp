@@ -82,8 +82,9 @@ TEST(WindowProcess, ClearAsksFirstAndOnlyYesClears) {
     }
     pressEsc(main);
     EXPECT_EQ(program.exitCode(), 0u);
-    // The close makes no empty file in the cleared one's place.
-    EXPECT_FALSE(installation.hasAccountFile());
+    // The close saves the empty list, and no backup comes back.
+    EXPECT_EQ(readFileBytes(installation.accountFile()), "");
+    EXPECT_FALSE(pathIsThere(backup));
 }
 
 // Puts the text on the clipboard as a Unicode program does.
