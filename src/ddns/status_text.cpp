@@ -45,16 +45,13 @@ Text statusTextOf(const UpdateAnswer& answer) {
                        ? "不是服务商的回答 (" + httpStatusText(answer.status) + ")"
                        : Text("不是服务商的回答 (可能需要登录网络)");
         case AnswerMeaning::Unreached:
-            return answer.failure == HttpFailure::NotResolved ? "无法解析服务商的域名"
-                                                              : "无法连接服务商";
         case AnswerMeaning::TimedOut:
-            return "服务商未及时回答";
         case AnswerMeaning::Aborted:
-            return "已中止";
         case AnswerMeaning::Failed:
             break;
     }
-    return "请求未能完成";
+    // A request that brought no answer is told as the headless run records its cause.
+    return causeOf(answer);
 }
 
 Text recentlyConfirmedText(std::int64_t secondsAgo) {
