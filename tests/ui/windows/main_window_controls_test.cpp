@@ -51,7 +51,8 @@ TEST_P(MainWindowControlTest, HasItsNameParentRectClassStyleTextAndFont) {
             EXPECT_TRUE(style & LVS_OWNERDATA) << "the rows' bytes stay with the program";
             EXPECT_TRUE(extended & WS_EX_CLIENTEDGE) << "sunken border";
             const LRESULT listStyle = SendMessageA(widget, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-            EXPECT_EQ(listStyle, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+            // The info tip shows a row's whole status.
+            EXPECT_EQ(listStyle, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
             break;
         }
         case Kind::GroupBox:

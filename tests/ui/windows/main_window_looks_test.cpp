@@ -201,7 +201,12 @@ TEST_F(MainWindowTest, ListHasFiveLeftAlignedColumnsAndAHeaderThatDoesNotSort) {
                                  reinterpret_cast<LPARAM>(&column)))
             << index;
         EXPECT_STREQ(title, titles[index]);
-        EXPECT_EQ(column.cx, widths[index]) << index;
+        // The status column is as wide as its texts need (expectStatusTextsFit), never narrower.
+        if (index == Status) {
+            EXPECT_GE(column.cx, widths[index]);
+        } else {
+            EXPECT_EQ(column.cx, widths[index]) << index;
+        }
         EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT) << index;
         EXPECT_FALSE(column.fmt & (LVCFMT_IMAGE | LVCFMT_BITMAP_ON_RIGHT)) << index;
     }
