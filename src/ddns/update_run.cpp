@@ -21,7 +21,7 @@ std::vector<UpdateLedger::Claim> claimAll(AccountList& list, UpdateLedger& ledge
 // in the same step, so that a click can only claim the row once its text is written.
 void writeStatus(AccountList& list, UpdateLedger& ledger, std::uint64_t claimId, const Text& text,
                  bool release) {
-    list.runAlone([&] {
+    const bool ran = list.runAlone([&] {
         const int row = ledger.rowOf(claimId);
         if (row >= 0 && !text.empty()) {
             list.setCell(row, AccountColumn::Status, text);
@@ -30,7 +30,7 @@ void writeStatus(AccountList& list, UpdateLedger& ledger, std::uint64_t claimId,
             ledger.release(claimId);
         }
     });
-    if (release) {
+    if (!ran && release) {
         ledger.release(claimId);  // the list was gone: the claim goes all the same
     }
 }
