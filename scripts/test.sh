@@ -115,7 +115,9 @@ builds=$logs/builds
 mkdir -p "$builds"
 setsid bash scripts/build-presets.sh "$builds" default windows asan tsan fuzz release &
 builder=$!
-trap 'kill -- -"$builder" 2>/dev/null; rm -rf "$logs" "$fuzz_scratch"' EXIT
+# The lane may have ended already: a kill that finds no process must not turn a passed run into
+# a failed one (set -e holds in the trap too).
+trap 'kill -- -"$builder" 2>/dev/null || true; rm -rf "$logs" "$fuzz_scratch"' EXIT
 
 # Waits until the build lane has made NAME; stops the run when it could not.
 wait_for_build() {
