@@ -271,7 +271,10 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
     HeadlessSettings settings;
     settings.version = version;
-    if (command == HeadlessCommand::Update || command == HeadlessCommand::ForceUpdate) {
+    const bool usesFiles =
+        command != HeadlessCommand::Help && command != HeadlessCommand::Version &&
+        command != HeadlessCommand::UsageError && command != HeadlessCommand::Window;
+    if (usesFiles) {
         const FilesFolder files = filesFolder();
         // Read where the window reads; the records go where the window saves.
         settings.accountFile = accountSourceIn(files);
@@ -287,9 +290,9 @@ Text headlessUserAgent(const Text& version) {
     return "Quorvel/" + version;
 }
 
-int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output,
-                std::stop_token stop) {
-    switch (command) {
+int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings,
+                HeadlessOutput& output, std::stop_token stop) {
+    switch (commandLine.command) {
         case HeadlessCommand::Update:
             return runUpdate(false, settings, output, stop);
         case HeadlessCommand::ForceUpdate:
@@ -302,10 +305,13 @@ int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, Headl
             return output.lostALine() ? kExitFailure : kExitSuccess;
         case HeadlessCommand::Window:
         case HeadlessCommand::UsageError:
+        case HeadlessCommand::Status:
+        case HeadlessCommand::Add:
+        case HeadlessCommand::Remove:
+        case HeadlessCommand::List:
             break;
     }
-    // The argument itself is not repeated: it might be a password typed in the wrong place.
-    output.printError("无法识别的参数");
+    output.printError(commandLine.problem.empty() ? Text("无法识别的参数") : commandLine.problem);
     printLines(kUsage, &HeadlessOutput::printError, output);
     return kExitUsageError;
 }

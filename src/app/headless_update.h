@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "app/command_line.h"
 #include "ddns/endpoints.h"
 #include "platform/text.h"
 
@@ -26,25 +27,6 @@ class HeadlessOutput {
     virtual bool lostALine() const { return false; }
 };
 
-enum class HeadlessCommand { Window, Update, ForceUpdate, Help, Version, UsageError };
-
-// Whose conventions the command line follows beside the program's own options.
-enum class ArgumentStyle {
-    // The window's toolkit takes the arguments that are none of ours (-platform, -style,
-    // -session).
-    Toolkit,
-    // Windows: "/?" asks for the help, and a single argument naming a file or folder that exists
-    // is what Explorer passes for one dropped onto the program, which opens the window and
-    // ignores it. Any other argument is a usage error: no toolkit takes it.
-    Windows,
-};
-
-// The command that the arguments after the program's name ask for. In the toolkit's style,
-// without any of the program's own options it is the window, unless one of them is an unknown
-// "--" option, a usage error like any mix of ours with others.
-HeadlessCommand parseHeadlessArguments(const std::vector<Text>& arguments,
-                                       ArgumentStyle style = ArgumentStyle::Toolkit);
-
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsageError = 2;
@@ -61,8 +43,8 @@ struct HeadlessSettings {
 };
 
 // The program's own settings for the command: the account file where the window keeps it, the
-// state file beside it, the provider's endpoints. Only an update looks for (and makes) the folder
-// of the files: --help and --version touch no file.
+// state file beside it, the provider's endpoints. Only the commands that use the files look for
+// (and make) their folder: --help and --version touch no file.
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version);
 
 // How the run introduces itself to the provider: "Quorvel/<version>", as the provider asks.
@@ -71,7 +53,7 @@ Text headlessUserAgent(const Text& version);
 // Carries out any command but Window and returns the process's exit code. Once a stop is
 // requested, no new request starts, the one in flight ends, and the state of the accounts that
 // finished is saved before the run returns.
-int runHeadless(HeadlessCommand command, const HeadlessSettings& settings, HeadlessOutput& output,
-                std::stop_token stop = {});
+int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings,
+                HeadlessOutput& output, std::stop_token stop = {});
 
 }  // namespace quorvel

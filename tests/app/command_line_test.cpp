@@ -45,7 +45,7 @@ TEST(CommandLine, WindowsStyleOpensTheWindowForADroppedPathAndRefusesOtherStrang
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parseHeadlessArguments(c.arguments, ArgumentStyle::Windows), c.command);
+        EXPECT_EQ(parseCommandLine(c.arguments, ArgumentStyle::Windows).command, c.command);
     }
 }
 
@@ -57,9 +57,75 @@ TEST(CommandLine, TheToolkitStyleLeavesSlashQuestionAndPathsToTheWindow) {
     for (const std::vector<Text>& arguments :
          {std::vector<Text>{"/?"}, std::vector<Text>{file}, std::vector<Text>{file, file}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        EXPECT_EQ(parseHeadlessArguments(arguments), HeadlessCommand::Window);
-        EXPECT_EQ(parseHeadlessArguments(arguments, ArgumentStyle::Toolkit),
+        EXPECT_EQ(parseCommandLine(arguments).command, HeadlessCommand::Window);
+        EXPECT_EQ(parseCommandLine(arguments, ArgumentStyle::Toolkit).command,
                   HeadlessCommand::Window);
+    }
+}
+
+// Our own options in either style: one command with its modifiers and operands; anything else is
+// refused, and the refusal names the argument it refused.
+TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
+    const struct {
+        std::vector<Text> arguments;
+        HeadlessCommand command;
+        bool verbose;
+        std::vector<Text> operands;
+    } accepted[] = {
+        {{"--update", "-v"}, HeadlessCommand::Update, true, {}},
+        {{"--verbose", "--force", "--update"}, HeadlessCommand::ForceUpdate, true, {}},
+        {{"--update"}, HeadlessCommand::Update, false, {}},
+        {{"-V"}, HeadlessCommand::Version, false, {}},
+        {{"-h"}, HeadlessCommand::Help, false, {}},
+        {{"--status"}, HeadlessCommand::Status, false, {}},
+        {{"--list"}, HeadlessCommand::List, false, {}},
+        {{"--add", "a.3322.org", "alice"}, HeadlessCommand::Add, false, {"a.3322.org", "alice"}},
+        {{"--add", "a.3322.org", "alice", "1.2.3.4"},
+         HeadlessCommand::Add,
+         false,
+         {"a.3322.org", "alice", "1.2.3.4"}},
+        {{"--remove", "a.3322.org"}, HeadlessCommand::Remove, false, {"a.3322.org"}},
+        {{"--remove", "a.3322.org", "alice"},
+         HeadlessCommand::Remove,
+         false,
+         {"a.3322.org", "alice"}},
+    };
+    for (const ArgumentStyle style : {ArgumentStyle::Toolkit, ArgumentStyle::Windows}) {
+        for (const auto& c : accepted) {
+            SCOPED_TRACE(testing::PrintToString(c.arguments));
+            const CommandLine line = parseCommandLine(c.arguments, style);
+            EXPECT_EQ(line.command, c.command);
+            EXPECT_EQ(line.verbose, c.verbose);
+            EXPECT_EQ(line.operands, c.operands);
+            EXPECT_TRUE(line.problem.empty()) << line.problem;
+        }
+    }
+    const struct {
+        std::vector<Text> arguments;
+        const char* named;
+    } refused[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--update", "extra"}, "extra"},
+        {{"--update", "-x"}, "-x"},
+        {{"-v"}, "-v"},
+        {{"--force"}, "--force"},
+        {{"--status", "--force"}, "--force"},
+        {{"--list", "-v"}, "-v"},
+        {{"--help", "--version"}, "--version"},
+        {{"--update", "--update"}, "--update"},
+        {{"--update", "-v", "--verbose"}, "--verbose"},
+        {{"--add", "a.3322.org"}, "--add"},
+        {{"--add", "a", "b", "1.2.3.4", "d"}, "d"},
+        {{"--remove"}, "--remove"},
+        {{"--list", "a.3322.org"}, "a.3322.org"},
+        {{"a.3322.org", "--add", "alice"}, "a.3322.org"},
+        {{"--", "--update"}, "--"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.command, HeadlessCommand::UsageError);
+        EXPECT_NE(line.problem.find(c.named), Text::npos) << line.problem;
     }
 }
 

@@ -88,7 +88,7 @@ class HeadlessFixture : public ::testing::Test {
             std::stop_token stop = {}) {
         const std::size_t before = server_.requests().size();
         output_ = {};
-        const int code = runHeadless(parseHeadlessArguments(arguments), runSettings, output_, stop);
+        const int code = runHeadless(parseCommandLine(arguments), runSettings, output_, stop);
         const std::vector<std::string> all = server_.requests();
         requestLines_.clear();
         for (std::size_t i = before; i < all.size(); ++i) {

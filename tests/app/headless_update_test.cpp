@@ -20,11 +20,11 @@ using test::updateLine;
 // account that leaves its address to the provider, and a row that names no account.
 const std::string kAccountFile =
     "\xD5\xC5\xC8\xFD|mi\x81\x7Cma|home.example.net|192.0.2.10\r\n"
-    "li|pw2|office.example.org|\r\n"
+    "zhao|pw2|office.example.org|\r\n"
     "||\r\n"
     "wang|pw3|\xB2\xE2\xCA\xD4.example.net|192.0.2.30\r\n";
 const std::vector<std::string> kSecrets = {
-    "\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "li", "pw2", "wang", "pw3"};
+    "\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "zhao", "pw2", "wang", "pw3"};
 
 const std::string kHome = updateLine("home.example.net", "192.0.2.10");
 const std::string kOffice = updateLine("office.example.org", "");
@@ -119,7 +119,7 @@ TEST_F(HeadlessUpdate, AStateFileLargerThanItsAccountsRecordsCanBeIsNotRead) {
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     const std::string sound = test::readFileBytes(stateFile());
     // The three accounts' domains, user names and IP cells.
-    const std::size_t cellBytes = (16 + 4 + 10) + (18 + 2 + 0) + (16 + 4 + 10);
+    const std::size_t cellBytes = (16 + 4 + 10) + (18 + 4 + 0) + (16 + 4 + 10);
     const std::size_t limit = stateFileLimitFor(3, cellBytes);
     // One more record, of an account that is gone, whose user name makes the file this long.
     const auto paddedTo = [&sound](std::size_t size) {
@@ -291,11 +291,11 @@ TEST_F(HeadlessUpdate, AnUnknownLongOptionOrOursMixedWithOthersIsAUsageErrorThat
         {"--update", "--force", "--force"},
         {"--", "--update"},
         {"-platform", "offscreen", "--bogus"},
-        {"--\xD5\xC5\xC8\xFD"},
+        {"--\xB2\xE2\xCA\xD4"},
     };
     for (const std::vector<Text>& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        EXPECT_EQ(parseHeadlessArguments(arguments), HeadlessCommand::UsageError);
+        EXPECT_EQ(parseCommandLine(arguments).command, HeadlessCommand::UsageError);
         EXPECT_EQ(run(arguments), kExitUsageError);
         EXPECT_TRUE(requestLines_.empty());
         EXPECT_TRUE(output_.lines.empty());
@@ -319,7 +319,7 @@ TEST_F(HeadlessUpdate, ArgumentsThatAreNoneOfOursOpenTheWindow) {
     };
     for (const std::vector<Text>& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        EXPECT_EQ(parseHeadlessArguments(arguments), HeadlessCommand::Window);
+        EXPECT_EQ(parseCommandLine(arguments).command, HeadlessCommand::Window);
     }
 }
 

@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     const bool installedCopy = QUORVEL_INSTALLED_COPY;
     quorvel::setProgramCopy(installedCopy ? quorvel::ProgramCopy::Installed
                                           : quorvel::ProgramCopy::Portable);
-    const quorvel::HeadlessCommand command =
-        quorvel::parseHeadlessArguments(std::vector<quorvel::Text>(argv + 1, argv + argc));
-    if (command != quorvel::HeadlessCommand::Window) {
+    const quorvel::CommandLine commandLine =
+        quorvel::parseCommandLine(std::vector<quorvel::Text>(argv + 1, argv + argc));
+    if (commandLine.command != quorvel::HeadlessCommand::Window) {
         // A reader that goes away early ("quorvel --update | head -1") costs only the lines: the
         // remaining accounts are still sent and the state is still saved.
         std::signal(SIGPIPE, SIG_IGN);
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         quorvel::TerminationWatch kills;
         quorvel::TerminalOutput output;
         const int code = quorvel::runHeadless(
-            command, quorvel::programSettings(command, QUORVEL_VERSION), output, kills.stopToken());
+            commandLine, quorvel::programSettings(commandLine.command, QUORVEL_VERSION), output,
+            kills.stopToken());
         kills.endAsKilledIfSignalled();
         return quorvel::finishProgram(code);
     }

@@ -41,13 +41,14 @@ bool onlyShowsText(quorvel::HeadlessCommand command) {
            command == quorvel::HeadlessCommand::UsageError;
 }
 
-int runHeadless(quorvel::HeadlessCommand command) {
+int runHeadless(const quorvel::CommandLine& commandLine) {
+    const quorvel::HeadlessCommand command = commandLine.command;
     const quorvel::HeadlessSettings settings = quorvel::programSettings(command, QUORVEL_VERSION);
     quorvel::ConsoleOutput output;
     if (!output.reachesAnyone() && onlyShowsText(command)) {
         quorvel::installWin32MessageBoxes();
         quorvel::MessageBoxOutput box;
-        const int code = quorvel::runHeadless(command, settings, box);
+        const int code = quorvel::runHeadless(commandLine, settings, box);
         box.show(command == quorvel::HeadlessCommand::UsageError
                      ? quorvel::MessageIcon::Warning
                      : quorvel::MessageIcon::Information);
@@ -55,7 +56,7 @@ int runHeadless(quorvel::HeadlessCommand command) {
     }
     // After the console is attached: its Ctrl+C stops the run, which saves what finished.
     const quorvel::ConsoleStop interruption;
-    const int code = quorvel::runHeadless(command, settings, output, interruption.stopToken());
+    const int code = quorvel::runHeadless(commandLine, settings, output, interruption.stopToken());
     interruption.endAsInterruptedIfStopped();
     return code;
 }
@@ -65,10 +66,10 @@ int runHeadless(quorvel::HeadlessCommand command) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before any file is used: the files stay beside the program where they can be saved there.
     quorvel::setProgramCopy(quorvel::ProgramCopy::Standalone);
-    const quorvel::HeadlessCommand command =
-        quorvel::parseHeadlessArguments(commandLineArguments(), quorvel::ArgumentStyle::Windows);
-    if (command != quorvel::HeadlessCommand::Window) {
-        return quorvel::finishProgram(runHeadless(command));
+    const quorvel::CommandLine commandLine =
+        quorvel::parseCommandLine(commandLineArguments(), quorvel::ArgumentStyle::Windows);
+    if (commandLine.command != quorvel::HeadlessCommand::Window) {
+        return quorvel::finishProgram(runHeadless(commandLine));
     }
     quorvel::installWin32MessageBoxes();
     int exitCode = 0;

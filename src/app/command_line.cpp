@@ -1,0 +1,153 @@
+// The command line: which command the arguments after the program's name ask for.
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/file_system.h"
+
+namespace quorvel {
+
+namespace {
+
+struct CommandOption {
+    const char* spelling;
+    HeadlessCommand command;
+    std::size_t fewestOperands;
+    std::size_t mostOperands;
+};
+
+constexpr CommandOption kCommands[] = {
+    {"--update", HeadlessCommand::Update, 0, 0}, {"--status", HeadlessCommand::Status, 0, 0},
+    {"--add", HeadlessCommand::Add, 2, 3},       {"--remove", HeadlessCommand::Remove, 1, 2},
+    {"--list", HeadlessCommand::List, 0, 0},     {"--help", HeadlessCommand::Help, 0, 0},
+    {"-h", HeadlessCommand::Help, 0, 0},         {"--version", HeadlessCommand::Version, 0, 0},
+    {"-V", HeadlessCommand::Version, 0, 0},
+};
+
+constexpr const char* kModifiers[] = {"--force", "-v", "--verbose"};
+
+const CommandOption* commandOption(const Text& argument) {
+    for (const CommandOption& option : kCommands) {
+        if (argument == option.spelling) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool isModifier(const Text& argument) {
+    return std::any_of(std::begin(kModifiers), std::end(kModifiers),
+                       [&](const char* modifier) { return argument == modifier; });
+}
+
+// The program's own options; any other argument is the window's toolkit's (-platform, -style, a
+// session manager's -session), unless it looks like one of ours misspelt.
+bool isOwnOption(const Text& argument) {
+    return commandOption(argument) != nullptr || isModifier(argument);
+}
+
+CommandLine usageError(Text problem) {
+    CommandLine line;
+    line.command = HeadlessCommand::UsageError;
+    line.problem = std::move(problem);
+    return line;
+}
+
+Text refusedArgument(const Text& argument) {
+    return "无法识别的参数: " + (argument.empty() ? Text("\"\"") : argument);
+}
+
+// Explorer's ways of starting the program, which no toolkit or option parser knows: "/?" as cmd's
+// commands take it, and the path of a file dropped onto the program's icon.
+CommandLine parseWindowsArguments(const std::vector<Text>& arguments) {
+    CommandLine line;
+    if (arguments.size() == 1 && arguments[0] == "/?") {
+        line.command = HeadlessCommand::Help;
+    } else if (arguments.size() == 1 && !arguments[0].empty() && pathExists(arguments[0])) {
+        line.command = HeadlessCommand::Window;
+    } else if (!arguments.empty()) {
+        return usageError(arguments.size() == 1 && !arguments[0].starts_with("-")
+                              ? "无法识别的参数 (不是存在的文件): " + arguments[0]
+                              : refusedArgument(arguments[arguments.size() == 1 ? 0 : 1]));
+    }
+    return line;
+}
+
+// The usage of a command given the wrong number of operands.
+Text operandsProblem(const CommandOption& option) {
+    if (option.command == HeadlessCommand::Add) {
+        return "用法: quorvel --add 域名 用户名 [IP]";
+    }
+    if (option.command == HeadlessCommand::Remove) {
+        return "用法: quorvel --remove 域名 [用户名]";
+    }
+    return Text(option.spelling) + " 不带其他参数";
+}
+
+// Our options, each at most once, with one command; anything else is refused by name, so that
+// nothing runs half understood.
+CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
+    const CommandOption* command = nullptr;
+    std::optional<Text> force;
+    std::optional<Text> verbose;
+    std::vector<Text> operands;
+    for (const Text& argument : arguments) {
+        if (const CommandOption* option = commandOption(argument)) {
+            if (command != nullptr) {
+                return usageError("多余的参数: " + argument + " (已有 " + command->spelling + ")");
+            }
+            command = option;
+        } else if (argument == "--force") {
+            if (force) {
+                return usageError("多余的参数: " + argument);
+            }
+            force = argument;
+        } else if (argument == "-v" || argument == "--verbose") {
+            if (verbose) {
+                return usageError("多余的参数: " + argument);
+            }
+            verbose = argument;
+        } else if (command != nullptr && command->mostOperands > 0 && !argument.starts_with("-")) {
+            operands.push_back(argument);
+        } else {
+            return usageError(refusedArgument(argument));
+        }
+    }
+    if (command == nullptr) {
+        return usageError((force ? *force : *verbose) + " 只能与 --update 同用");
+    }
+    const bool update = command->command == HeadlessCommand::Update;
+    if ((force || verbose) && !update) {
+        return usageError((force ? *force : *verbose) + " 只能与 --update 同用");
+    }
+    if (operands.size() < command->fewestOperands || operands.size() > command->mostOperands) {
+        return usageError(operands.size() > command->mostOperands ? refusedArgument(operands.back())
+                                                                  : operandsProblem(*command));
+    }
+    CommandLine line;
+    line.command = update && force ? HeadlessCommand::ForceUpdate : command->command;
+    line.verbose = verbose.has_value();
+    line.operands = std::move(operands);
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<Text>& arguments, ArgumentStyle style) {
+    if (std::any_of(arguments.begin(), arguments.end(), isOwnOption)) {
+        return parseOwnOptions(arguments);
+    }
+    if (style == ArgumentStyle::Windows) {
+        return parseWindowsArguments(arguments);
+    }
+    const auto unknownLongOption =
+        std::find_if(arguments.begin(), arguments.end(),
+                     [](const Text& argument) { return argument.starts_with("--"); });
+    if (unknownLongOption != arguments.end()) {
+        return usageError(refusedArgument(*unknownLongOption));
+    }
+    return {};
+}
+
+}  // namespace quorvel
