@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "app/linux/process_harness.h"
 
@@ -187,17 +189,25 @@ TEST(QuorvelProcess, WithoutADisplayItReportsTheFatalErrorAndEndsWith255) {
 
 // The executable copied without the module that holds its window, or beside a module of another
 // build: nothing can open, and a user who started it from a menu is told why, through the
-// desktop's notification tool (here a stand-in that notes what it was asked to show). The file
-// stays as it was.
+// desktop's notification tool, or where there is none, a small X window (here stand-ins that note
+// what they were asked to show). xmessage draws only Latin-1 and does not wrap: it gets English
+// ASCII in short lines. Standard error has LF line ends. The file stays as it was.
 TEST(QuorvelProcess, WithoutItsOwnWindowModuleItSaysWhyAndEndsWithOne) {
+    const std::string recordArguments = "#!/bin/sh\nprintf '%s\\n' \"$@\" > ";
     const struct {
         const char* name;
         std::optional<std::string> module;  // put beside the program instead of its own
-        std::string reason;
+        bool notifications;                 // notify-send works; else only xmessage does
+        std::string reason;                 // on standard error and in the notification
+        std::string englishReason;          // in xmessage's window
     } cases[] = {
-        {"missing", std::nullopt, "quorvel-window.so"},
-        {"of another build", QUORVEL_FOREIGN_WINDOW_MODULE,
-         u8(u8"不是这个程序同一次构建的窗口模块")},
+        {"missing", std::nullopt, true, "quorvel-window.so", ""},
+        {"of another build", QUORVEL_FOREIGN_WINDOW_MODULE, true,
+         u8(u8"不是这个程序同一次构建的窗口模块"), ""},
+        {"missing, shown by xmessage", std::nullopt, false, "quorvel-window.so",
+         "quorvel-window.so is neither beside the program nor in"},
+        {"of another build, shown by xmessage", QUORVEL_FOREIGN_WINDOW_MODULE, false,
+         u8(u8"不是这个程序同一次构建的窗口模块"), "is the window module of another build"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,9 +220,13 @@ TEST(QuorvelProcess, WithoutItsOwnWindowModuleItSaysWhyAndEndsWithOne) {
         const std::string tools = installation.dir().file("tools");
         std::filesystem::create_directory(tools);
         const std::string shown = installation.dir().file("shown.txt");
+        // A notification tool without a notification server fails; so does the stand-in.
         writeFileBytes(tools + "/notify-send",
-                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shown + "\n");
-        std::filesystem::permissions(tools + "/notify-send", std::filesystem::perms::owner_all);
+                       c.notifications ? recordArguments + shown + "\n" : "#!/bin/sh\nexit 1\n");
+        writeFileBytes(tools + "/xmessage", recordArguments + shown + "\n");
+        for (const char* tool : {"/notify-send", "/xmessage"}) {
+            std::filesystem::permissions(tools + tool, std::filesystem::perms::owner_all);
+        }
         VirtualDisplay display(installation.dir());
         ASSERT_FALSE(display.name().empty());
 
@@ -226,9 +240,25 @@ TEST(QuorvelProcess, WithoutItsOwnWindowModuleItSaysWhyAndEndsWithOne) {
         const std::string errors = installation.errors();
         EXPECT_NE(errors.find(u8(u8"错误信息：载入启动窗口失败")), std::string::npos) << errors;
         EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\r'), std::string::npos) << errors;
         const std::string notice = readFileBytes(shown);
-        EXPECT_NE(notice.find(u8(u8"载入启动窗口失败")), std::string::npos) << notice;
-        EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+        EXPECT_EQ(notice.find('\r'), std::string::npos) << notice;
+        if (c.notifications) {
+            EXPECT_NE(notice.find(u8(u8"载入启动窗口失败")), std::string::npos) << notice;
+            EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+        } else {
+            std::string words;  // the text as one line, wherever it was wrapped
+            std::istringstream lines(notice);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_LE(line.size(), 60u) << line;
+                words += (words.empty() ? "" : " ") + line;
+            }
+            EXPECT_NE(words.find("Quorvel cannot open its window."), std::string::npos) << notice;
+            EXPECT_NE(words.find(c.englishReason), std::string::npos) << notice;
+            for (const char byte : notice) {
+                ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << notice;
+            }
+        }
         EXPECT_EQ(readFileBytes(installation.accountFile()), kCraftedFile);
     }
 }
