@@ -114,6 +114,17 @@ string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
     "(Qt 6), its desktop entry and its icons; the program and its unattended run\n"
     "for schedulers are in quorvel-nox.")
 
+# What the window needs beyond its libraries. A Chinese font, or every label is a row of boxes: the
+# Qt packages bring none. The alternatives are Debian's fonts that cover GB2312, the first the one
+# that Debian's desktops install (the Chinese desktop tasks and fonts-noto name it), so that a
+# desktop that has it gets nothing more. And Qt's own translations, for the standard buttons and
+# Qt's dialogs in Chinese (ui/linux/qt_translations). cmake/cpack-project.cmake adds them to what
+# dpkg-shlibdeps finds (CPack hands every CPACK_ variable to it).
+set(QUORVEL_CHINESE_FONT_PACKAGES
+    fonts-noto-cjk fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai)
+list(JOIN QUORVEL_CHINESE_FONT_PACKAGES " | " QUORVEL_CHINESE_FONT_DEPENDS)
+set(CPACK_QUORVEL_WINDOW_RUNTIME_DEPENDS "${QUORVEL_CHINESE_FONT_DEPENDS}, qt6-translations-l10n")
+
 # dpkg-shlibdeps names the Debian packages of the libraries that each package's files link, with
 # the versions that this build requires: libcurl and the C and C++ runtimes for the program, Qt 6
 # for the window. The window's are found by cmake/cpack-project.cmake: CPack's own run would also

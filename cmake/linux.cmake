@@ -39,6 +39,7 @@ add_library(quorvel_qt_front STATIC
     src/ui/linux/main_window.cpp
     src/ui/linux/status_column_fit.cpp
     src/ui/linux/qt_message_boxes.cpp
+    src/ui/linux/qt_translations.cpp
     src/ui/linux/account_file_claim.cpp
     src/ui/linux/qt_window_system.cpp
 )

@@ -23,11 +23,13 @@ for argument in "$@"; do
     esac
 done
 
-# Building and running the Linux program, with fonts to draw its window and Chinese captions.
+# Building and running the Linux program, with fonts to draw its window and Chinese captions (the
+# Chinese one of those that the package quorvel depends on), and Qt's own translations, which the
+# window loads for its standard buttons.
 run_packages=(
     build-essential cmake ninja-build g++ pkg-config
     qt6-base-dev libcurl4-openssl-dev
-    fonts-dejavu-core fonts-wqy-microhei
+    fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n
 )
 test_packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev

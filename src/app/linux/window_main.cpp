@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include "app/linux/window_module.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/termination_signals.h"
 #include "platform/process.h"
 #include "ui/linux/qt_message_boxes.h"
+#include "ui/linux/qt_translations.h"
 #include "ui/linux/qt_window_system.h"
 
 namespace {
@@ -24,8 +26,10 @@ void reportToolkitFailure(QtMsgType type, const QMessageLogContext& context, con
         qtDefaultHandler(type, context, text);
         return;
     }
-    const std::string report =
+    std::string report =
         quorvel::textToUtf8(quorvel::fatalErrorText(quorvel::kMainWindowFailedMessage));
+    // The core's lines end as Windows ends them; a terminal or the journal wants LF alone.
+    std::erase(report, '\r');
     std::fputs(report.c_str(), stderr);
     quorvel::endProcessAtOnce(-1);
 }
@@ -45,6 +49,8 @@ extern "C" __attribute__((visibility("default"))) int quorvelRunWindow(int argc,
     qtDefaultHandler = qInstallMessageHandler(reportToolkitFailure);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtDefaultHandler);
+    // Qt's own texts (the standard buttons, the text boxes' menus) in the window's language.
+    const quorvel::QtTranslations qtTranslations;
     quorvel::installQtMessageBoxes();
 
     quorvel::QtWindowSystem windowSystem;
