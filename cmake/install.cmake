@@ -1,11 +1,13 @@
 # What `cmake --install` puts on a Linux system, and the two Debian packages that cpack makes of
-# it: quorvel-nox (the program, its manual page and the systemd user units of the unattended run;
-# no Qt, no X) and quorvel (the window's module, its desktop entry and icons, on top of the first).
+# it: quorvel-nox (the program, its manual page, its notes and the systemd units of the unattended
+# run; no Qt, no X) and quorvel (the window's module, its desktop entry and icons, on top of the
+# first).
 # Nothing else (no tests, no test libraries) is installed.
 include(GNUInstallDirs)
 
-# The icon is drawn in code; the build writes it out as PNG files, so the installed icon is always
-# the one the window shows and no image file in the repository can fall behind the code.
+# The icon is drawn in code; the build writes it out as PNG files and as SVG (from the same shapes),
+# so the installed icon is always the one the window shows and no image file in the repository can
+# fall behind the code.
 add_executable(linux_icons tools/linux_icons.cpp)
 target_link_libraries(linux_icons PRIVATE quorvel_qt)
 quorvel_warnings(linux_icons)
@@ -13,7 +15,9 @@ set(QUORVEL_ICON_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 set(QUORVEL_ICONS
     ${QUORVEL_ICON_FOLDER}/16x16/apps/quorvel.png
     ${QUORVEL_ICON_FOLDER}/32x32/apps/quorvel.png
-    ${QUORVEL_ICON_FOLDER}/48x48/apps/quorvel.png)
+    ${QUORVEL_ICON_FOLDER}/48x48/apps/quorvel.png
+    ${QUORVEL_ICON_FOLDER}/256x256/apps/quorvel.png
+    ${QUORVEL_ICON_FOLDER}/scalable/apps/quorvel.svg)
 add_custom_command(OUTPUT ${QUORVEL_ICONS}
     # Qt keeps some memory until the process ends; a sanitized build must not fail on it.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:linux_icons>
@@ -41,8 +45,9 @@ quorvel_gzip(${CMAKE_CURRENT_SOURCE_DIR}/dist/debian/changelog ${QUORVEL_DEBIAN_
 add_custom_target(quorvel_compressed_docs ALL DEPENDS ${QUORVEL_MANUAL} ${QUORVEL_DEBIAN_CHANGELOG})
 
 # The headless package: the program that install rules install (built with its files in the user's
-# settings folder), its manual page, and the user units, whose service names the program by its
-# full path for the prefix that the install is given (cmake/install-units.cmake.in).
+# settings folder), its manual page, and the systemd units (the user's, and for /usr the system's
+# template that runs as a named user), whose services name the program by its full path for the
+# prefix that the install is given (cmake/install-units.cmake.in).
 install(TARGETS quorvel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
 install(FILES ${QUORVEL_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT headless)
 configure_file(cmake/install-units.cmake.in install-units.cmake @ONLY)

@@ -23,7 +23,8 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
     fail "cmake --install $build --prefix $prefix"
 }
 
-# These files, nothing else: no Debian package's own files (licence, changelog, lintian override).
+# These files, nothing else: no Debian package's own files (licence, changelog, lintian override,
+# README.Debian), and no system units, which a user's own prefix has no use for.
 expected=(
     bin/quorvel
     lib/quorvel/quorvel-window.so
@@ -31,6 +32,8 @@ expected=(
     share/icons/hicolor/16x16/apps/quorvel.png
     share/icons/hicolor/32x32/apps/quorvel.png
     share/icons/hicolor/48x48/apps/quorvel.png
+    share/icons/hicolor/256x256/apps/quorvel.png
+    share/icons/hicolor/scalable/apps/quorvel.svg
     share/man/man1/quorvel.1.gz
     share/systemd/user/quorvel-update.service
     share/systemd/user/quorvel-update.timer

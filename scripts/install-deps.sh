@@ -40,8 +40,11 @@ test_packages=(
     # for the paste tests, and network namespaces for the tests that need an interface.
     xvfb xauth xdotool x11-utils openbox xclip iproute2
     # The Debian packages: dpkg-shlibdeps names their dependencies, lintian checks them, man-db
-    # checks the manual page, the desktop entry is validated and systemd-analyze verifies the units.
+    # checks the manual page, the desktop entry is validated and systemd-analyze verifies the units
+    # and rates the system unit's sandbox.
     dpkg-dev lintian man-db desktop-file-utils systemd
+    # The scalable icon drawn as a desktop draws it, to compare it with the drawn PNG files.
+    librsvg2-bin
     # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
     clang clang-14 libclang-rt-14-dev
     # The Windows build: the cross compiler, and Wine to run its tests, with the caption font and

@@ -1,8 +1,10 @@
-// Writes the program's icon, as the window draws it, into PNG files laid out as the hicolor icon
-// theme wants them: OUT/16x16/apps/quorvel.png, and so on for 32 and 48 pixels. The build runs it,
-// so the installed icon is always the one the code draws.
+// Writes the program's icon, as the window draws it, into the files that the hicolor icon theme
+// wants: OUT/16x16/apps/quorvel.png, and so on for 32, 48 and 256 pixels, and the scalable
+// OUT/scalable/apps/quorvel.svg. The build runs it, so the installed icon is always the one the
+// code draws.
 //   linux_icons OUT
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 
@@ -17,10 +19,10 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    const QString out = QString::fromLocal8Bit(argv[1]);
     const QIcon icon = quorvel::programIcon();
-    for (int size : {16, 32, 48}) {
-        const QString folder =
-            QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+    for (int size : quorvel::kProgramIconSizes) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
         const QPixmap pixmap = icon.pixmap(size);
         if (pixmap.width() != size || !QDir().mkpath(folder) ||
             !pixmap.save(folder + QStringLiteral("/quorvel.png"), "PNG")) {
@@ -28,6 +30,14 @@ int main(int argc, char** argv) {
                          argv[1]);
             return 1;
         }
+    }
+    const QString scalable = out + QStringLiteral("/scalable/apps");
+    QFile svg(scalable + QStringLiteral("/quorvel.svg"));
+    const QByteArray document = quorvel::programIconSvg();
+    if (!QDir().mkpath(scalable) || !svg.open(QIODevice::WriteOnly) ||
+        svg.write(document) != document.size() || !svg.flush()) {
+        std::fprintf(stderr, "linux_icons: cannot write the scalable icon into %s\n", argv[1]);
+        return 1;
     }
     return 0;
 }

@@ -1,12 +1,15 @@
 // Writes the program's icon, as the Linux build draws it, into a Windows .ico file in the sizes
-// that a window uses (16, 32 and 48 pixels): src/ui/windows/quorvel.ico is made with it.
+// that a window uses (16, 32 and 48 pixels, as bitmaps) and the 256 pixels that Explorer shows (as
+// PNG, as Windows Vista and later take that size): src/ui/windows/quorvel.ico is made with it.
 //   cmake --build build/default --target windows_icon && build/default/windows_icon OUT.ico
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ui/linux/window_icon.h"
 
@@ -66,19 +69,36 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QIcon icon = quorvel::programIcon();
-    const int sizes[] = {16, 32, 48};
-    std::string images[3];
-    for (int i = 0; i < 3; ++i) {
-        images[i] = iconImage(icon.pixmap(sizes[i]).toImage());
+    std::vector<int> sizes;
+    std::vector<std::string> images;
+    for (int size : quorvel::kProgramIconSizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        if (image.width() != size) {
+            std::fprintf(stderr, "windows_icon: no %d-pixel icon\n", size);
+            return 1;
+        }
+        if (size < 256) {
+            images.push_back(iconImage(image));
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+                std::fprintf(stderr, "windows_icon: cannot make the %d-pixel PNG\n", size);
+                return 1;
+            }
+            images.emplace_back(png.constData(), static_cast<std::size_t>(png.size()));
+        }
+        sizes.push_back(size);
     }
     std::string file;
     put16(file, 0);  // reserved
     put16(file, 1);  // an icon
-    put16(file, 3);
-    std::uint32_t offset = 6 + 3 * 16;
-    for (int i = 0; i < 3; ++i) {
-        file += static_cast<char>(sizes[i]);
-        file += static_cast<char>(sizes[i]);
+    put16(file, static_cast<std::uint16_t>(images.size()));
+    auto offset = static_cast<std::uint32_t>(6 + images.size() * 16);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        // A width and height of 256 are written as 0.
+        file += static_cast<char>(sizes[i] & 0xFF);
+        file += static_cast<char>(sizes[i] & 0xFF);
         file += '\0';  // no palette
         file += '\0';
         put16(file, 1);
