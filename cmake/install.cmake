@@ -75,6 +75,10 @@ foreach(component package IN ZIP_LISTS quorvel_components quorvel_packages)
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
             COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+# The headless package's notes on the machine that has no other: the account commands, the file
+# format, and the recipes for systemd and cron. Short enough (under 4 kB) to stay uncompressed.
+install(FILES dist/debian/README.Debian DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel-nox
+        COMPONENT headless EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "Quorvel")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the two Debian packages of a built tree and checks them as a user's system meets them:
-# quorvel-nox (the program, its manual page and systemd user units; no Qt, no X) and quorvel (the
-# window's module, desktop entry and icons, on quorvel-nox at the same version). It checks their
-# files, dependencies and control members, runs lintian and the manual page's check, installs the
-# headless package alone and runs its update against the loopback test provider, adds the window's
-# package and starts the window.
+# quorvel-nox (the program, its manual page, README.Debian, the systemd user units and the system's
+# per-user template; no Qt, no X) and quorvel (the window's module, desktop entry and icons, on
+# quorvel-nox at the same version, a Chinese font and Qt's translations). It checks their files,
+# dependencies and control members, runs lintian and the manual page's check, rates the sandbox of
+# the system's unit, installs the headless package alone and runs its update against the loopback
+# test provider, adds the window's package, draws the window with the Chinese font that it pulled
+# in alone, and starts the window.
 #   package-check.sh [BUILD_FOLDER]     (default build/default, built with its tests)
 # The packages go into a throw-away folder with dpkg -x. Only in CI (CI=true) and as root are they
 # installed into the system with dpkg -i, and purged again with dpkg --purge.
@@ -56,8 +58,11 @@ check_files() {
 }
 check_files "$nox" \
     ./usr/bin/quorvel \
+    ./usr/lib/systemd/system/quorvel-update@.service \
+    ./usr/lib/systemd/system/quorvel-update@.timer \
     ./usr/lib/systemd/user/quorvel-update.service \
     ./usr/lib/systemd/user/quorvel-update.timer \
+    ./usr/share/doc/quorvel-nox/README.Debian \
     ./usr/share/doc/quorvel-nox/changelog.Debian.gz \
     ./usr/share/doc/quorvel-nox/copyright \
     ./usr/share/lintian/overrides/quorvel-nox \
@@ -70,6 +75,8 @@ check_files "$window" \
     ./usr/share/icons/hicolor/16x16/apps/quorvel.png \
     ./usr/share/icons/hicolor/32x32/apps/quorvel.png \
     ./usr/share/icons/hicolor/48x48/apps/quorvel.png \
+    ./usr/share/icons/hicolor/256x256/apps/quorvel.png \
+    ./usr/share/icons/hicolor/scalable/apps/quorvel.svg \
     ./usr/share/lintian/overrides/quorvel
 
 # Neither runs a script when installed or removed (no ldconfig for the private module), nor
@@ -105,6 +112,18 @@ fi
 [[ "$window_depends" == "quorvel-nox (= $version), "* ]] ||
     fail "quorvel does not depend on quorvel-nox (= $version) first"
 names_in "$window_depends" | grep -qx libqt6widgets6 || fail "quorvel does not depend on libqt6widgets6"
+# Beyond its libraries, the window needs a Chinese font, one of Debian's that cover GB2312 (the
+# first the one that Debian's desktops install), and Qt's own translations.
+chinese_fonts='fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei | fonts-arphic-uming | fonts-arphic-ukai'
+tr ',' '\n' <<<"$window_depends" | sed 's/^ *//; s/ *$//' | grep -qxF "$chinese_fonts" ||
+    fail "quorvel does not depend on a Chinese font: $chinese_fonts"
+names_in "$window_depends" | grep -qx qt6-translations-l10n ||
+    fail "quorvel does not depend on qt6-translations-l10n"
+if command -v apt-cache >/dev/null && apt-cache show libcurl4 >/dev/null 2>&1; then
+    for package in $(names_in "$chinese_fonts") qt6-translations-l10n; do
+        apt-cache show "$package" >/dev/null 2>&1 || fail "the archive has no package $package"
+    done
+fi
 # What installing the headless package pulls in, all the way down: no Qt and no X either.
 if command -v apt-cache >/dev/null && apt-cache show libcurl4 >/dev/null 2>&1; then
     mapfile -t nox_names < <(names_in "$nox_depends")
@@ -118,15 +137,31 @@ else
     echo "apt-cache knows no packages: what quorvel-nox pulls in beyond its Depends is not checked"
 fi
 
-# lintian, as Debian's archive runs it; an info tag is shown but does not fail the check. The one
-# it gives, binary-has-unneeded-section .comment, is kept (cmake/install.cmake says why); the two
-# tags that dist/debian/*.lintian-overrides silence are explained there.
+# lintian, as Debian's archive runs it, with its info tags; the tags that
+# dist/debian/*.lintian-overrides silence are explained there. These info tags are kept, each for
+# its reason; any other tag fails the check:
+#   binary-has-unneeded-section .comment: CPack strips with a plain strip, which keeps the
+#     compiler's name and version (some 40 bytes); only an objcopy of our own after CPack's install
+#     would remove it (cmake/install.cmake).
+#   hardening-no-fortify-functions on the window's module: every one of its files is compiled with
+#     -D_FORTIFY_SOURCE=2 and -O2 (cmake/hardening.cmake), but none of its calls of a fortifiable
+#     function needs a check: the compiler proves the few of known size safe (read of one byte into
+#     one byte), and the rest copy into buffers whose size it cannot know (memcpy and memmove inside
+#     QString and std::string, realpath into its own allocation). lintian reports a binary that
+#     imports such functions and no __*_chk one, which is what a correctly fortified build of this
+#     code gives.
+kept_info_tags=(binary-has-unneeded-section hardening-no-fortify-functions)
 if ! lintian --fail-on error,warning --display-info "$nox" "$window" >"$scratch/lintian.log" 2>&1; then
     cat "$scratch/lintian.log"
     fail "lintian found errors or warnings in the packages"
 fi
 sed 's/^/lintian: /' "$scratch/lintian.log"
-echo "lintian: no error and no warning"
+# A line of lintian's is "I: package: tag [context]".
+while read -r severity tag; do
+    [[ " ${kept_info_tags[*]} " == *" $tag "* ]] ||
+        fail "lintian gives $severity $tag, which this check does not keep"
+done < <(awk '/^[A-Z]: / { print $1, $3 }' "$scratch/lintian.log")
+echo "lintian: no error and no warning, and only the info tags kept: ${kept_info_tags[*]}"
 
 # The headless package alone: installed with dpkg -i in CI, which must not need the window's
 # package or Qt, or unpacked into a folder of its own.
@@ -182,24 +217,67 @@ for code in $codes; do
 done
 echo "the manual page formats without a warning and has every option and return code of --help"
 
-# The units as installed: the service names the installed program by its full path.
+# The notes on a machine without a window: the account commands, the file format, and the recipes
+# for the systemd timers and cron, as the administrator and the user type them.
+readme=$root/usr/share/doc/quorvel-nox/README.Debian
+for line in 'quorvel --add DOMAIN USER [IP]' 'quorvel --list' 'user|password|domain|ip' \
+    'systemctl enable --now quorvel-update@alice.timer' \
+    'systemctl --user enable --now quorvel-update.timer' '*/5 * * * * /usr/bin/quorvel --update'; do
+    grep -qF -- "$line" "$readme" || fail "README.Debian does not say: $line"
+done
+echo "README.Debian has the account commands, the file format, and the systemd and cron recipes"
+
+# The units as installed: the services name the installed program by its full path.
 units=$root/usr/lib/systemd/user
+system_units=$root/usr/lib/systemd/system
 grep -qx 'ExecStart=/usr/bin/quorvel --update' "$units/quorvel-update.service" ||
     fail "the installed service does not start /usr/bin/quorvel --update"
+grep -qx 'ExecStart=/usr/bin/quorvel --update' "$system_units/quorvel-update@.service" ||
+    fail "the installed system service does not start /usr/bin/quorvel --update"
+grep -qx 'User=%i' "$system_units/quorvel-update@.service" ||
+    fail "the installed system service does not run as the user its instance names"
 verify_units() {
     systemd-analyze verify --man=no "$1/quorvel-update.service" "$1/quorvel-update.timer" ||
-        fail "systemd-analyze verify: the units in $1 are not valid"
+        fail "systemd-analyze verify: the user units in $1 are not valid"
+    # A template is verified as an instance of it, as the administrator enables it.
+    mkdir -p "$scratch/instances"
+    for unit in service timer; do
+        cp "$2/quorvel-update@.$unit" "$scratch/instances/quorvel-update@alice.$unit"
+    done
+    systemd-analyze verify --man=no "$scratch/instances/quorvel-update@alice.service" \
+        "$scratch/instances/quorvel-update@alice.timer" ||
+        fail "systemd-analyze verify: the system units in $2 are not valid"
 }
 if [[ -z "$root" ]]; then
-    verify_units "$units"
+    verify_units "$units" "$system_units"
 else
     # systemd checks that the program exists: an unpacked copy is checked with its own path there.
-    mkdir "$scratch/units"
+    mkdir "$scratch/units" "$scratch/system-units"
     sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" "$units/quorvel-update.service" \
         >"$scratch/units/quorvel-update.service"
     cp "$units/quorvel-update.timer" "$scratch/units/"
-    verify_units "$scratch/units"
+    sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" \
+        "$system_units/quorvel-update@.service" >"$scratch/system-units/quorvel-update@.service"
+    cp "$system_units/quorvel-update@.timer" "$scratch/system-units/"
+    verify_units "$scratch/units" "$scratch/system-units"
 fi
+# The system's run is sandboxed: systemd rates its exposure (0 to 10, lower is better) at 2.0 at
+# most, "OK" in its words.
+security=$(systemd-analyze security --offline=true --no-pager \
+    "$system_units/quorvel-update@.service" 2>&1) || {
+    echo "$security"
+    fail "systemd-analyze security could not rate quorvel-update@.service"
+}
+exposure=$(sed -n 's/^.*Overall exposure level for [^ ]*: \([0-9.]*\) .*$/\1/p' <<<"$security")
+[[ -n "$exposure" ]] || {
+    echo "$security"
+    fail "systemd-analyze security gave no overall exposure for quorvel-update@.service"
+}
+awk -v exposure="$exposure" 'BEGIN { exit !(exposure <= 2.0) }' || {
+    echo "$security"
+    fail "systemd-analyze security rates quorvel-update@.service at $exposure, above 2.0"
+}
+echo "systemd-analyze security rates the system's quorvel-update@.service at $exposure"
 echo "the installed units verify"
 
 # The installed copy, run as a scheduler runs it: no display, the user's settings in a folder of
@@ -293,7 +371,7 @@ echo "package-check: quorvel-nox alone updated its account against the loopback 
 install_package "$window" quorvel
 desktop-file-validate "$root/usr/share/applications/quorvel.desktop" ||
     fail "desktop-file-validate: the desktop entry is not valid"
-for size in 16 32 48; do
+for size in 16 32 48 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/quorvel.png
     # A PNG file: its signature, then the header chunk with the width and height, big-endian.
     header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
@@ -301,6 +379,40 @@ for size in 16 32 48; do
     [[ $header == 89504e470d0a1a0a????????49484452$dimensions ]] ||
         fail "$icon is not a $size x $size PNG image"
 done
+# The scalable icon: an SVG document of a square that the desktop scales.
+svg=$root/usr/share/icons/hicolor/scalable/apps/quorvel.svg
+grep -q '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 1 1">' \
+    "$svg" || fail "$svg is not the program's square SVG icon"
+if command -v rsvg-convert >/dev/null; then
+    rsvg-convert -w 256 -h 256 "$svg" -o "$scratch/scalable.png" ||
+        fail "rsvg-convert cannot draw $svg"
+fi
+
+# The window drawn with the Chinese font that the package pulled in and no other font: each of
+# its texts has glyphs (tests/ui/linux/window_glyphs.cpp; window_text_tests shows that a Latin font
+# alone fails this).
+font_package=""
+for candidate in $(names_in "$chinese_fonts"); do
+    if on_system "$candidate"; then
+        font_package=$candidate
+        break
+    fi
+done
+[[ -n "$font_package" ]] || fail "none of the Chinese fonts that quorvel depends on is installed"
+mapfile -t font_folders < <(dpkg-query -L "$font_package" | grep -E '\.(ttf|ttc|otf)$' |
+    xargs -r -n1 dirname | sort -u)
+((${#font_folders[@]})) || fail "$font_package holds no font file"
+{
+    printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+    printf '  <dir>%s</dir>\n' "${font_folders[@]}"
+    printf '  <cachedir>%s</cachedir>\n</fontconfig>\n' "$scratch/fontconfig-cache"
+} >"$scratch/fonts.conf"
+[[ -x "$build/tests/window_glyphs" ]] || fail "$build/tests/window_glyphs is not built"
+glyphs=$(FONTCONFIG_FILE=$scratch/fonts.conf timeout 60 "$build/tests/window_glyphs") || {
+    echo "$glyphs"
+    fail "with only $font_package, the window's texts lack glyphs"
+}
+echo "with only $font_package the window draws every text: $glyphs"
 # With no display the module loads, and Qt's failure to reach a display is the window's own fatal
 # error, not a module that cannot be found or loaded.
 start_window
