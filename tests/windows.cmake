@@ -61,6 +61,14 @@ set_source_files_properties(ui/windows/windows_tests.rc PROPERTIES OBJECT_DEPEND
     "${PROJECT_SOURCE_DIR}/src/app/windows/quorvel.manifest;${PROJECT_SOURCE_DIR}/src/ui/windows/quorvel.ico")
 quorvel_windows_tests(windows_tests)
 
+# The icon that quorvel.exe carries, read from the file as Explorer reads it.
+add_executable(windows_icon_tests ui/windows/program_icon_test.cpp)
+target_compile_definitions(windows_icon_tests PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+target_include_directories(windows_icon_tests PRIVATE ${PROJECT_SOURCE_DIR}/src)
+add_dependencies(windows_icon_tests quorvel)
+target_link_libraries(windows_icon_tests PRIVATE gdi32 user32 GTest::gtest_main)
+quorvel_windows_tests(windows_icon_tests)
+
 # The whole program as a process: a copy of quorvel.exe in a folder with a crafted peizhi.ini, its
 # window driven from here, and its headless run.
 add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
