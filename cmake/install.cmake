@@ -112,8 +112,9 @@ string(CONCAT CPACK_DEBIAN_HEADLESS_DESCRIPTION
     "dynamic-DNS updater for schedulers, without a window\n"
     "Quorvel brings the address records of a list of dynamic-DNS accounts up to\n"
     "date. This package holds the program and its unattended run for schedulers\n"
-    "(quorvel --update), which its systemd user timer or cron starts; it needs no\n"
-    "display and pulls in no Qt or X library.\n"
+    "(quorvel --update), which its systemd timers (a user's own, or the system's\n"
+    "for a user that the administrator names) or cron start; it needs no display\n"
+    "and pulls in no Qt or X library.\n"
     "\n"
     "The package quorvel adds the window.")
 string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
