@@ -9,15 +9,36 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 marks=$1
 shift
 
+# What an install of the Linux build puts in place (cmake/install.cmake).
+installed_targets=(quorvel_installed quorvel_window quorvel_icons quorvel_compressed_docs)
+
+# Fails when a compile command of the build in $1 makes warnings errors, or none is listed.
+plain_build_keeps_warnings() {
+    local commands=$1/compile_commands.json
+    if [[ ! -s "$commands" ]]; then
+        echo "no compile commands listed in $commands"
+        return 1
+    fi
+    if grep -q -e '-Werror' "$commands"; then
+        echo "the plain build makes warnings errors:"
+        grep -m 3 -e '-Werror' "$commands"
+        return 1
+    fi
+    echo "the plain build compiles without -Werror"
+}
+
 # The configure and build commands of one build.
 build() {
     local name=$1
     case $name in
         release)
-            # A packager's build: the plain Release configuration, where warnings are not errors.
-            # It must build whatever a new compiler warns about.
+            # A packager's build: the plain Release configuration, where warnings are not errors,
+            # so that it builds whatever a new compiler warns about. Every file is compiled with
+            # the same compiler and warnings as errors in the default build; what this one adds is
+            # its own configuration, checked here, and what a package installs, built here.
             cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release &&
-                cmake --build build/release -j2
+                plain_build_keeps_warnings build/release &&
+                cmake --build build/release -j2 --target "${installed_targets[@]}"
             ;;
         tsan)
             # ThreadSanitizer runs the tests labelled "threads": it builds their programs alone.

@@ -207,7 +207,8 @@ lexgrog "$page" | grep -q ': "quorvel - ' || fail "lexgrog finds no NAME line in
 help=$(timeout 30 "$program" --help)
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
 while read -r option; do
-    grep -qE -- "^ {7}(-h, )?$option\$" <<<"$rendered" || fail "the manual page has no entry for $option"
+    grep -qE -- "^ {7}(-[a-zA-Z], )?$option( .*)?\$" <<<"$rendered" ||
+        fail "the manual page has no entry for $option"
 done < <(grep -oE -- '--[a-z]+' <<<"$help" | sort -u)
 # So has each of the provider's return codes that --help lists (the lines of its codes are those
 # indented by two spaces between its headings of the codes and of the exit codes).
