@@ -10,7 +10,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     app/program_test.cpp
     app/command_line_test.cpp
     ui/editing_commands_test.cpp
-    ui/account_entry_test.cpp
+    accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
