@@ -122,11 +122,12 @@ std::optional<Text> TerminalInput::readPassword(const Text& prompt) {
     // The prompt goes to the terminal itself, not to an output that a script may have redirected.
     const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     const int promptFd = terminal >= 0 ? terminal : STDERR_FILENO;
-    writeAll(promptFd, textToUtf8(prompt));
+    // Silent before the prompt shows: what is typed once it shows is never echoed.
     termios silent = original;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;  // the Enter still moves to the next line
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    writeAll(promptFd, textToUtf8(prompt));
     std::optional<Text> line = readLineFrom(STDIN_FILENO, stop_);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &original);
     if (!line) {
