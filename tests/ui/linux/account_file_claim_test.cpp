@@ -136,11 +136,11 @@ TEST(AccountFileClaim, TheCommandsSeeTheLockHeldExactlyWhileTheClaimIs) {
     EXPECT_TRUE(holder.claim()) << "the look takes nothing from the holder";
     holder.release();
     EXPECT_FALSE(windowClaimLockHeld(lock));
-    test::writeFileBytes(lock, "12345\nquorvel\nhost\n");  // what a killed window leaves
+    // What a killed window leaves: the file, with no process that holds its lock. (The program as
+    // a process meets a really killed window in its own test.)
+    test::writeFileBytes(lock, "12345\nquorvel\nhost\n");
     EXPECT_FALSE(windowClaimLockHeld(lock));
-    AccountFileClaim next(path);
-    EXPECT_TRUE(next.claim());
-    EXPECT_TRUE(windowClaimLockHeld(lock));
+    fs::remove(lock);
 }
 
 // The key's digest, made without the toolkit, is the SHA-256 that the toolkit computes, at every
