@@ -5,6 +5,7 @@ find_package(CURL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(quorvel_platform_linux STATIC
     src/platform/linux/encoding.cpp
+    src/platform/linux/window_claim_files.cpp
     src/platform/linux/file_system.cpp
     src/platform/linux/file_save.cpp
     src/platform/linux/process.cpp
@@ -86,7 +87,8 @@ quorvel_warnings(quorvel_window)
 # folders can be written.
 function(quorvel_program target installed)
     add_executable(${target}
-        src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/window_module.cpp)
+        src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/terminal_input.cpp
+        src/app/linux/window_module.cpp)
     # The whole core, exported, so that the window's module finds every function it calls here.
     target_link_libraries(${target} PRIVATE
         "$<LINK_LIBRARY:WHOLE_ARCHIVE,quorvel_core,quorvel_platform_linux>" CURL::libcurl

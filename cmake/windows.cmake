@@ -51,6 +51,7 @@ quorvel_warnings(quorvel_win32)
 
 # One GUI-subsystem program: with arguments it runs without a window on its parent's console.
 add_executable(quorvel WIN32 src/app/windows/main.cpp src/app/windows/console_output.cpp
+    src/app/windows/console_input.cpp
     src/app/windows/console_stop.cpp
     src/app/windows/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_win32)

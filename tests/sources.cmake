@@ -9,8 +9,9 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/file_encoding_test.cpp
     app/program_test.cpp
     app/command_line_test.cpp
+    app/account_commands_test.cpp
     ui/editing_commands_test.cpp
-    ui/account_entry_test.cpp
+    accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES

@@ -76,7 +76,8 @@ add_executable(quorvel_process_test app/windows/quorvel_process_test.cpp
     app/windows/account_file_process_test.cpp app/windows/closing_process_test.cpp
     app/windows/window_process_test.cpp
     app/windows/headless_process_test.cpp app/windows/files_folder_process_test.cpp
-    app/windows/explorer_start_process_test.cpp support/loopback_http_server.cpp)
+    app/windows/explorer_start_process_test.cpp app/windows/account_commands_process_test.cpp
+    support/loopback_http_server.cpp)
 target_compile_definitions(quorvel_process_test PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>"
     QUORVEL_VERSION="${PROJECT_VERSION}")
 add_dependencies(quorvel_process_test quorvel)

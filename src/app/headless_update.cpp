@@ -9,6 +9,7 @@
 
 #include "accounts/account_file.h"
 #include "accounts/headless_account_list.h"
+#include "app/account_commands.h"
 #include "app/headless_lines.h"
 #include "ddns/public_address.h"
 #include "ddns/update_request.h"
@@ -278,6 +279,7 @@ HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
         const FilesFolder files = filesFolder();
         // Read where the window reads; the records go where the window saves.
         settings.accountFile = accountSourceIn(files);
+        settings.savedAccountFile = accountFileIn(files);
         settings.stateFile = stateFilePathFor(accountFileIn(files));
         if (!files.usable) {
             settings.filesProblem = unusableFolderMessage(files);
@@ -291,7 +293,7 @@ Text headlessUserAgent(const Text& version) {
 }
 
 int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings,
-                HeadlessOutput& output, std::stop_token stop) {
+                HeadlessOutput& output, std::stop_token stop, HeadlessInput* input) {
     switch (commandLine.command) {
         case HeadlessCommand::Update:
             return runUpdate(false, settings, output, stop);
@@ -303,12 +305,13 @@ int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings
         case HeadlessCommand::Version:
             output.printLine("quorvel " + settings.version);
             return output.lostALine() ? kExitFailure : kExitSuccess;
-        case HeadlessCommand::Window:
-        case HeadlessCommand::UsageError:
-        case HeadlessCommand::Status:
         case HeadlessCommand::Add:
         case HeadlessCommand::Remove:
         case HeadlessCommand::List:
+            return runAccountCommand(commandLine, settings, output, input);
+        case HeadlessCommand::Window:
+        case HeadlessCommand::UsageError:
+        case HeadlessCommand::Status:
             break;
     }
     output.printError(commandLine.problem.empty() ? Text("无法识别的参数") : commandLine.problem);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/headless_input.h"
 #include "ddns/endpoints.h"
 #include "platform/text.h"
 
@@ -33,6 +34,9 @@ inline constexpr int kExitUsageError = 2;
 
 struct HeadlessSettings {
     Text accountFile;
+    // Where the account commands save the accounts: the account file, unless it is read from a
+    // file beside the program that cannot be replaced (see FilesFolder). Empty: accountFile.
+    Text savedAccountFile;
     Text stateFile;
     // Why the files cannot be kept (see unusableFolderMessage); empty when they can.
     Text filesProblem;
@@ -52,8 +56,9 @@ Text headlessUserAgent(const Text& version);
 
 // Carries out any command but Window and returns the process's exit code. Once a stop is
 // requested, no new request starts, the one in flight ends, and the state of the accounts that
-// finished is saved before the run returns.
+// finished is saved before the run returns. The account commands read through `input`; without
+// one they have no password and no window to ask about.
 int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings,
-                HeadlessOutput& output, std::stop_token stop = {});
+                HeadlessOutput& output, std::stop_token stop = {}, HeadlessInput* input = nullptr);
 
 }  // namespace quorvel

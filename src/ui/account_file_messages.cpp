@@ -73,8 +73,4 @@ Text clearQuestion(const Text& accountFile, bool fileGoes, const std::vector<Tex
            (copies.empty() ? "" : " 和转换编码时保留的副本 " + copies) + " 将被删除, 无法恢复。";
 }
 
-Text nonGbkCharacterMessage(const Text& character) {
-    return "“" + character + "”无法保存到帐号文件中 (GBK 编码没有这个字符), 请换用其他字符。";
-}
-
 }  // namespace quorvel

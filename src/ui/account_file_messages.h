@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "accounts/account_entry.h"
 #include "accounts/file_encoding.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -34,7 +35,5 @@ Text changedFileLine(const Text& accountFile);
 // Before "清空" clears the list; the file goes with the accounts, and so do the backups that
 // conversions made of it (named one by one), unless the file must stay as it is.
 Text clearQuestion(const Text& accountFile, bool fileGoes, const std::vector<Text>& backups = {});
-// At "添加": the character, which GBK lacks, cannot be kept in the file.
-Text nonGbkCharacterMessage(const Text& character);
 
 }  // namespace quorvel

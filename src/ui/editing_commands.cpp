@@ -1,8 +1,6 @@
 // The editing commands, run on the UI thread from the main window's event map.
 #include "ui/editing_commands.h"
 
-#include <initializer_list>
-
 #include "accounts/account_row.h"
 #include "app/public_ip.h"
 #include "ddns/update_state.h"
@@ -11,18 +9,6 @@
 #include "ui/account_file_messages.h"
 
 namespace quorvel {
-
-bool fitsInAccountFile(const Text& text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = characterLength(text, at);
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (length == 1 && (byte == '|' || byte < 0x20 || byte == 0x7F)) {
-            return false;
-        }
-        at += length;
-    }
-    return !endsInHalfCharacter(text);
-}
 
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry) {
     Text required[3];
@@ -35,36 +21,27 @@ void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntr
         }
     }
     const Text ip = readEntry(EntryBox::Ip);
-    // The file has no escaping: such a text would come back as other accounts after a restart.
-    if (!fitsInAccountFile(required[0]) || !fitsInAccountFile(required[1]) ||
-        !fitsInAccountFile(required[2]) || !fitsInAccountFile(ip)) {
-        showMessageBox(kUnstorableTextMessage, kDefaultMessageTitle, MessageIcon::Information);
-        return;
-    }
-    // The file is GBK: such a character would be lost by the other build and by every editor.
-    for (const Text* text :
-         std::initializer_list<const Text*>{&required[0], &required[1], &required[2], &ip}) {
-        const std::size_t at = findNonGbkCharacter(*text);
-        if (at != Text::npos) {
-            const Text character = text->substr(at, characterLength(*text, at));
-            showMessageBox(nonGbkCharacterMessage(character), kDefaultMessageTitle,
+    const EntryCheck check = checkNewAccount(list, {required[0], required[1], required[2], ip, ""});
+    switch (check.refusal) {
+        case EntryRefusal::None:
+            break;
+        case EntryRefusal::MissingField:  // the boxes were read filled: not reached
+        case EntryRefusal::UnstorableText:
+            showMessageBox(kUnstorableTextMessage, kDefaultMessageTitle, MessageIcon::Information);
+            return;
+        case EntryRefusal::NonGbkCharacter:
+            showMessageBox(nonGbkCharacterMessage(check.character), kDefaultMessageTitle,
                            MessageIcon::Information);
             return;
-        }
-    }
-    // Anything else would go into the update's query as it stands, cut or not an address at all.
-    if (!isAcceptedIp(ip)) {
-        showMessageBox(kIpNotV4Message, kDefaultMessageTitle, MessageIcon::Information);
-        return;
-    }
-    // A second row of one account would be sent right after the first: the provider takes
-    // requests that come so close together for abuse.
-    const int existing = findAccount(list, required[0], required[2]);
-    if (existing >= 0) {
-        showMessageBox(
-            duplicateAccountMessage(existing + 1, list.getCell(existing, AccountColumn::Domain)),
-            kDefaultMessageTitle, MessageIcon::Information);
-        return;
+        case EntryRefusal::IpNotV4:
+            showMessageBox(kIpNotV4Message, kDefaultMessageTitle, MessageIcon::Information);
+            return;
+        case EntryRefusal::Duplicate:
+            showMessageBox(
+                duplicateAccountMessage(check.existingRow + 1,
+                                        list.getCell(check.existingRow, AccountColumn::Domain)),
+                kDefaultMessageTitle, MessageIcon::Information);
+            return;
     }
     const int row = list.insertRow(required[0]);
     if (row < 0) {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "accounts/account_entry.h"
 #include "accounts/account_file.h"
 #include "accounts/account_list.h"
 #include "platform/text.h"
-#include "ui/account_entry.h"
 
 namespace quorvel {
 
@@ -17,21 +17,15 @@ enum class EntryBox { UserName, Password, Domain, Ip };
 inline constexpr char kMissingFieldsMessage[] = "用户名密码或域名未填写！";
 inline constexpr char kMissingFieldsTitle[] = "请填写完整！";
 inline constexpr char kRowRefusedMessage[] = "无法添加帐号: 列表不能再增加行。";
-inline constexpr char kUnstorableTextMessage[] = "用户名、密码、域名和IP不能含有“|”或控制字符！";
-
-// Whether peizhi.ini can keep the text as one field: it holds no "|" and no control byte (below
-// 0x20, or 0x7F), which would split the line or the field, and it does not end in the first half
-// of a two-byte character, which would take the "|" after it as its second byte. A "|" that is the
-// second byte of a character is part of that character and fits.
-bool fitsInAccountFile(const Text& text);
 
 // Reads the user name, password and domain boxes in this order and stops at the first empty one
-// with an error box. Then reads the IP box and refuses, with an information box, four texts of
-// which one does not fit in the account file, or holds a character that GBK lacks (the box names
-// the first such character); then an IP that isAcceptedIp refuses; then an account that the list
-// holds already (the box names its row). Otherwise appends a row of the four texts, whose status
-// shows the typed IP, or the public address when no IP was typed (nothing when it is unknown); a
-// list that refuses the row is told of in an error box. The boxes keep their texts.
+// with an error box. Then reads the IP box and refuses, with an information box, what
+// checkNewAccount refuses: four texts of which one does not fit in the account file, or holds a
+// character that GBK lacks (the box names the first such character); then an IP that isAcceptedIp
+// refuses; then an account that the list holds already (the box names its row). Otherwise appends
+// a row of the four texts, whose status shows the typed IP, or the public address when no IP was
+// typed (nothing when it is unknown); a list that refuses the row is told of in an error box. The
+// boxes keep their texts.
 void addAccount(AccountList& list, const std::function<Text(EntryBox)>& readEntry);
 // Removes the selected row; does nothing when no row is selected.
 void deleteSelectedAccount(AccountList& list);

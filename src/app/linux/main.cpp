@@ -5,6 +5,7 @@
 
 #include "accounts/account_file.h"
 #include "app/headless_update.h"
+#include "app/linux/terminal_input.h"
 #include "app/linux/terminal_output.h"
 #include "app/linux/window_module.h"
 #include "app/program.h"
@@ -28,9 +29,10 @@ int main(int argc, char** argv) {
         // A kill stops the run, which saves what finished; the process then ends as killed.
         quorvel::TerminationWatch kills;
         quorvel::TerminalOutput output;
+        quorvel::TerminalInput input(kills.stopToken());
         const int code = quorvel::runHeadless(
             commandLine, quorvel::programSettings(commandLine.command, QUORVEL_VERSION), output,
-            kills.stopToken());
+            kills.stopToken(), &input);
         kills.endAsKilledIfSignalled();
         return quorvel::finishProgram(code);
     }

@@ -10,6 +10,7 @@
 #include "accounts/account_file.h"
 #include "app/headless_update.h"
 #include "app/program.h"
+#include "app/windows/console_input.h"
 #include "app/windows/console_output.h"
 #include "app/windows/console_stop.h"
 #include "platform/windows/wide_text.h"
@@ -56,7 +57,9 @@ int runHeadless(const quorvel::CommandLine& commandLine) {
     }
     // After the console is attached: its Ctrl+C stops the run, which saves what finished.
     const quorvel::ConsoleStop interruption;
-    const int code = quorvel::runHeadless(commandLine, settings, output, interruption.stopToken());
+    quorvel::ConsoleInput input;
+    const int code =
+        quorvel::runHeadless(commandLine, settings, output, interruption.stopToken(), &input);
     interruption.endAsInterruptedIfStopped();
     return code;
 }

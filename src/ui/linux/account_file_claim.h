@@ -37,10 +37,10 @@ class AccountFileClaim {
     // Lets the file go: the next start may claim it.
     void release();
 
-    // Where the lock and the socket lie: $XDG_RUNTIME_DIR when it is the user's alone, else the
-    // folder quorvel-<user id> in the system's temporary folder, made for the user alone when
-    // missing. Empty when that folder is a link, another user's, or writable by others; `problem`
-    // then says why.
+    // Where the lock and the socket lie (see windowClaimFolder): $XDG_RUNTIME_DIR when it is the
+    // user's alone, else the folder quorvel-<user id> in the system's temporary folder, made for
+    // the user alone when missing. Empty when that folder is a link, another user's, or writable
+    // by others; `problem` then says why.
     static QString runtimeFolder(Text* problem = nullptr);
     // The lock's path and the socket's, without their endings: the user and a digest of the path.
     // Empty when there is no folder for them.

@@ -1,9 +1,11 @@
 // The claim on an account file, in one process: a second claim of the same file, by any of its
 // paths, fails and calls the holder forward; other files, and the file once released, are free;
 // nothing is made beside the file; the claim's folder is the user's alone, and what another user
-// planted there or in its place blocks no window.
+// planted there or in its place blocks no window; the lock's name and state as the account
+// commands see them without the toolkit.
 #include "ui/linux/account_file_claim.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/window_claim_files.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -116,6 +119,48 @@ TEST(AccountFileClaim, LeavesTheFilesFolderAsItWasAndLivesInTheRuntimeFolder) {
     EXPECT_TRUE(fs::exists(holder.key().toStdString() + ".lock"));
     holder.release();
     EXPECT_FALSE(fs::exists(holder.key().toStdString() + ".lock"));
+}
+
+// The account commands, which link no toolkit, find the window's lock by the same name and see it
+// held exactly while a live claim holds it; a lock file that a killed window left is held by no
+// one.
+TEST(AccountFileClaim, TheCommandsSeeTheLockHeldExactlyWhileTheClaimIs) {
+    test::TempDir dir;
+    const std::string path = dir.file("peizhi.ini");
+    AccountFileClaim holder(path);
+    const std::string lock = windowClaimKey(windowClaimFolder(), path) + ".lock";
+    EXPECT_EQ(QString::fromStdString(lock), holder.key() + ".lock");
+    EXPECT_FALSE(windowClaimLockHeld(lock));
+    ASSERT_TRUE(holder.claim());
+    EXPECT_TRUE(windowClaimLockHeld(lock));
+    EXPECT_TRUE(holder.claim()) << "the look takes nothing from the holder";
+    holder.release();
+    EXPECT_FALSE(windowClaimLockHeld(lock));
+    // What a killed window leaves: the file, with no process that holds its lock. (The program as
+    // a process meets a really killed window in its own test.)
+    test::writeFileBytes(lock, "12345\nquorvel\nhost\n");
+    EXPECT_FALSE(windowClaimLockHeld(lock));
+    fs::remove(lock);
+}
+
+// The key's digest, made without the toolkit, is the SHA-256 that the toolkit computes, at every
+// length around a block's edges.
+TEST(AccountFileClaim, TheDigestOfTheKeyIsSha256) {
+    std::vector<std::string> inputs = {"", "abc", "/home/\xD3\xC3\xBB\xA7/peizhi.ini"};
+    for (std::size_t length : {55u, 56u, 63u, 64u, 65u, 119u, 200u}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes.push_back(static_cast<char>(i * 37 + 11));
+        }
+        inputs.push_back(bytes);
+    }
+    for (const std::string& input : inputs) {
+        const QByteArray expected =
+            QCryptographicHash::hash(QByteArray(input.data(), static_cast<qsizetype>(input.size())),
+                                     QCryptographicHash::Sha256)
+                .toHex();
+        EXPECT_EQ(sha256Hex(input), expected.toStdString()) << input.size() << " bytes";
+    }
 }
 
 // The temporary folder and $XDG_RUNTIME_DIR as a test sets them, restored afterwards.

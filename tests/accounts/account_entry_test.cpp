@@ -1,6 +1,6 @@
 // The add command's checks on their own: which IP texts an update may send, which row already holds
 // an account, and the box that names it.
-#include "ui/account_entry.h"
+#include "accounts/account_entry.h"
 
 #include <gtest/gtest.h>
 
