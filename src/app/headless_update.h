@@ -1,5 +1,6 @@
 // The run without a window that a scheduler starts: "quorvel --update" updates the accounts of
-// peizhi.ini that need it, prints one line per account, and tells the outcome by its exit code.
+// peizhi.ini that need it, prints a line for each account that was sent, failed, is held or paused
+// (for every account with -v), and tells the outcome by its exit code.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct HeadlessSettings {
     Text version;  // as "--version" shows it, and the requests' User-Agent names it
     // The time in seconds since 1970-01-01 UTC; the system's clock when empty.
     std::function<std::int64_t()> clock;
+    // Seconds east of UTC of the user's time zone at a moment (seconds since 1970-01-01 UTC), for
+    // the times that --status shows; UTC when empty.
+    std::function<std::int64_t(std::int64_t)> localOffset;
 };
 
 // The program's own settings for the command: the account file where the window keeps it, the

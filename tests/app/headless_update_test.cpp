@@ -61,6 +61,10 @@ TEST_F(HeadlessUpdate, TheFirstRunSendsEveryAccountInOrderAndTheSecondSendsNothi
     now_ += 24 * test::kDay;
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
+    EXPECT_TRUE(output_.lines.empty());  // nothing happened: nothing to say
+    EXPECT_TRUE(output_.errors.empty());
+    ASSERT_EQ(run({"--update", "-v"}), kExitSuccess);
+    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
     EXPECT_EQ(output_.lines,
               (std::vector<Text>{"home.example.net IP未变化", "office.example.org IP未变化",
                                  kTestDomain + " IP未变化"}));
@@ -72,9 +76,7 @@ TEST_F(HeadlessUpdate, AChangedPublicAddressSendsOnlyTheAccountWithoutIpAndKeeps
     provide(test::httpReply(200, "198.51.100.4"));
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kOffice}));
-    EXPECT_EQ(output_.lines,
-              (std::vector<Text>{"home.example.net IP未变化", "office.example.org 更新成功!",
-                                 kTestDomain + " IP未变化"}));
+    EXPECT_EQ(output_.lines, (std::vector<Text>{"office.example.org 更新成功!"}));
     EXPECT_EQ(readUpdateState(stateFile()).at(1).address, "198.51.100.4");
 }
 
@@ -246,7 +248,14 @@ TEST_F(HeadlessUpdate, AnAccountFileThatCannotBeReadSendsNothingAndExitsWithOne)
     std::filesystem::create_directory(accountFile());
     ASSERT_EQ(run({"--update"}), kExitFailure);
     EXPECT_TRUE(requestLines_.empty());
-    EXPECT_EQ(output_.errors, std::vector<Text>{"无法读取帐号文件: " + accountFile()});
+    // The system's reason, in its words.
+#ifdef _WIN32
+    const Text reason = "是一个文件夹";
+#else
+    const Text reason = "Is a directory";
+#endif
+    EXPECT_EQ(output_.errors,
+              std::vector<Text>{"无法读取帐号文件: " + accountFile() + " (" + reason + ")"});
 }
 
 TEST_F(HeadlessUpdate, AStateFileThatCannotBeWrittenFailsTheRun) {
