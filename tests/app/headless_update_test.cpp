@@ -338,6 +338,7 @@ TEST_F(HeadlessUpdate, HelpNamesEveryCodeAndVersionPrintsTheVersion) {
     ASSERT_EQ(run({"--help"}), kExitSuccess);
     ASSERT_FALSE(output_.lines.empty());
     EXPECT_TRUE(output_.lines[0].starts_with("用法: quorvel"));
+    EXPECT_EQ(output_.lines.back(), "帐号文件: " + accountFile());  // where this copy keeps it
     Text help;
     for (const Text& line : output_.lines) {
         help += line + "\n";
