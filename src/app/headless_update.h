@@ -47,8 +47,9 @@ struct HeadlessSettings {
 };
 
 // The program's own settings for the command: the account file where the window keeps it, the
-// state file beside it, the provider's endpoints. Only the commands that use the files look for
-// (and make) their folder: --help and --version touch no file.
+// state file beside it, the provider's endpoints, the user's time zone. Only the commands that
+// change the files make their folder; --help (which names the account file) and --status find it
+// without making it, and --version touches no file.
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version);
 
 // How the run introduces itself to the provider: "Quorvel/<version>", as the provider asks.

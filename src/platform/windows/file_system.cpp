@@ -139,7 +139,7 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
         // No file at all is a file read completely; one held open by another program is not.
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return {{}, true};
+            return {{}, true, false, {}};
         }
         // A folder cannot be opened as a file, which Windows tells only as a denied access.
         const DWORD attributes = attributesOf(path);
@@ -155,7 +155,7 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
         return {{}, false, false, systemErrorText(::GetLastError())};
     }
     if (static_cast<unsigned long long>(size.QuadPart) > limit) {
-        return {{}, false, true};  // refused by its size: not a byte of it is read
+        return {{}, false, true, {}};  // refused by its size: not a byte of it is read
     }
     DWORD readError = ERROR_SUCCESS;
     FileContent content = readUpToTextEnd(
