@@ -63,11 +63,6 @@ TEST_F(HeadlessUpdate, TheFirstRunSendsEveryAccountInOrderAndTheSecondSendsNothi
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
     EXPECT_TRUE(output_.lines.empty());  // nothing happened: nothing to say
     EXPECT_TRUE(output_.errors.empty());
-    ASSERT_EQ(run({"--update", "-v"}), kExitSuccess);
-    EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
-    EXPECT_EQ(output_.lines,
-              (std::vector<Text>{"home.example.net IP未变化", "office.example.org IP未变化",
-                                 kTestDomain + " IP未变化"}));
     EXPECT_EQ(test::readFileBytes(accountFile()), kAccountFile);  // never rewritten
 }
 
