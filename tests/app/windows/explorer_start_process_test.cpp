@@ -145,7 +145,8 @@ TEST(ExplorerStart, AFileDroppedOntoTheProgramOpensTheWindowAsAStartWithoutArgum
 }
 
 // Explorer hands the program no console and no streams: the text that is all the command does
-// is shown in a box, and the exit code is the one the console would have seen.
+// (the help, the usage, the status) is shown in a box, and the exit code is the one the console
+// would have seen.
 TEST(ExplorerStart, WithoutAConsoleTheHelpAndTheUsageAreShownInABox) {
     const Installation installation;
     const struct {
@@ -156,6 +157,7 @@ TEST(ExplorerStart, WithoutAConsoleTheHelpAndTheUsageAreShownInABox) {
     } cases[] = {
         {"cmd's question for help", "/?", helpInABox(installation.accountFile()), 0},
         {"--help", "--help", helpInABox(installation.accountFile()), 0},
+        {"--status before any account", "--status", "没有帐号: " + installation.accountFile(), 1},
         {"an unknown option", "--bogus", usageInABox("无法识别的参数: --bogus\r\n"), 2},
         {"a path that names nothing", "\"C:\\missing\\nothing.txt\"",
          usageInABox("无法识别的参数 (不是存在的文件): C:\\missing\\nothing.txt\r\n"), 2},
