@@ -15,7 +15,7 @@
 namespace quorvel {
 
 // Where the lines go; each front end writes them in its terminal's encoding. Neither ever
-// receives a user name or a password.
+// receives a password, nor a user name but in the lines of --status, which name each account.
 class HeadlessOutput {
   public:
     virtual ~HeadlessOutput() = default;
