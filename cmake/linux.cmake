@@ -9,6 +9,7 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/file_system.cpp
     src/platform/linux/file_save.cpp
     src/platform/linux/process.cpp
+    src/platform/linux/local_time.cpp
     src/platform/linux/standard_streams.cpp
     src/platform/linux/connectivity.cpp
     src/platform/linux/http_curl.cpp

@@ -14,6 +14,7 @@ add_library(quorvel_platform_windows STATIC
     src/platform/windows/gb18030_tables.cpp
     src/platform/windows/wide_text.cpp
     src/platform/windows/process.cpp
+    src/platform/windows/local_time.cpp
     src/platform/windows/connectivity.cpp
     src/platform/windows/wininet_session.cpp
     src/platform/windows/wininet_destination.cpp

@@ -30,6 +30,8 @@ set(QUORVEL_DDNS_TEST_SOURCES
     app/headless_update_test.cpp
     app/headless_account_file_test.cpp
     app/headless_answers_test.cpp
+    app/headless_quiet_test.cpp
+    app/status_command_test.cpp
     ui/event_map_test.cpp
     ui/event_map_close_test.cpp
 )

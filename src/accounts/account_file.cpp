@@ -17,18 +17,24 @@ namespace {
 ProgramCopy thisCopy = ProgramCopy::Portable;
 }  // namespace
 
-FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy) {
+FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy, FolderSearch search) {
     if (copy == ProgramCopy::Portable) {
         return {programFolder, true, {}};
     }
     const Text beside = programFolder + kPathSeparator + kAccountFileName;
     // A standalone program in a folder of its user's keeps its files there, as a portable one. A
     // file there that another program holds open for the moment stays the one.
-    if (copy == ProgramCopy::Standalone && (saveWouldSucceed(beside) || mayRewrite(beside))) {
+    const bool look = search == FolderSearch::LookOnly;
+    // With no file there, only creating one is a sure test; a look asks the folder's rights.
+    const auto savesBeside = [&] {
+        return look && !pathExists(beside) ? mayCreateFilesIn(programFolder)
+                                           : saveWouldSucceed(beside);
+    };
+    if (copy == ProgramCopy::Standalone && (savesBeside() || mayRewrite(beside))) {
         return {programFolder, true, {}};
     }
     const Text settings = userConfigFolder();
-    FilesFolder files{settings, makeOwnFolder(settings), {}};
+    FilesFolder files{settings, look ? mayCreateFilesIn(settings) : makeOwnFolder(settings), {}};
     // Until the first save, the accounts that the user keeps beside the program are the ones.
     if (copy == ProgramCopy::Standalone && !pathExists(accountFileIn(files)) &&
         pathExists(beside)) {
@@ -45,8 +51,8 @@ ProgramCopy programCopy() {
     return thisCopy;
 }
 
-FilesFolder filesFolder() {
-    return filesFolderFor(runDirectory(), thisCopy);
+FilesFolder filesFolder(FolderSearch search) {
+    return filesFolderFor(runDirectory(), thisCopy, search);
 }
 
 Text accountFileIn(const FilesFolder& files) {
@@ -99,6 +105,7 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     state.encoding = encodingOf(file.bytes);
     state.holdsZeroCharacter = holdsZeroCharacter(file.bytes, state.encoding);
     state.tooLarge = file.tooLarge;
+    state.systemReason = std::move(file.systemReason);
     state.complete = file.complete && !state.holdsZeroCharacter;
     if (state.encoding != FileEncoding::Gbk) {
         state.backupPath = freeBackupPath(filePath);
@@ -160,7 +167,8 @@ Text incompleteReason(const AccountFileState& state) {
     if (state.tooLarge) {
         return "文件大于 " + std::to_string(kReadLimit >> 20) + " MB, 不是帐号文件";
     }
-    return state.holdsZeroCharacter ? Text("文件含有零字节, 不是文本文件或已损坏") : Text();
+    return state.holdsZeroCharacter ? Text("文件含有零字节, 不是文本文件或已损坏")
+                                    : state.systemReason;
 }
 
 bool loadAccounts(AccountList& list, const Text& filePath) {

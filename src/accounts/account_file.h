@@ -39,14 +39,17 @@ struct FilesFolder {
 // runs it: that folder belongs to the package manager. A standalone program keeps them beside
 // itself where a save there would succeed (found by trying), else in the user's settings folder;
 // its account file beside it is read until the settings folder holds one.
-FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy);
+// A look (--help, --status) finds the same folder without making it or trying a file in it.
+enum class FolderSearch { MayMake, LookOnly };
+FilesFolder filesFolderFor(const Text& programFolder, ProgramCopy copy,
+                           FolderSearch search = FolderSearch::MayMake);
 
 // The copy that this process is; the entry sets it once at start, before any file is used.
 void setProgramCopy(ProgramCopy copy);
 ProgramCopy programCopy();
 
 // filesFolderFor of runDirectory and this copy.
-FilesFolder filesFolder();
+FilesFolder filesFolder(FolderSearch search = FolderSearch::MayMake);
 // The account file in the folder, where the accounts are saved; empty when the folder is not known
 // at all.
 Text accountFileIn(const FilesFolder& files);
@@ -82,6 +85,8 @@ struct AccountFileState {
     bool holdsZeroCharacter = false;
     // The file is larger than any account file and was refused by its size, unread.
     bool tooLarge = false;
+    // Why the system did not let the file be read, in its words (see FileContent).
+    Text systemReason;
     // The encoding the file arrived in. A file in another encoding than GBK is saved in GBK, after
     // its original content is kept in backupPath.
     FileEncoding encoding = FileEncoding::Gbk;
@@ -95,9 +100,9 @@ struct AccountFileState {
     FileFingerprint onDisk;
 };
 
-// Why the file was not read completely, in words for the user, where the program knows it (a zero
-// byte, a size no account file has); empty for the reasons that lie with the system (no right to
-// read it, a FIFO, ...).
+// Why the file was not read completely, in words for the user: the program's own (a zero byte, a
+// size no account file has) or the system's (no right to read it, a folder, ...); empty when
+// neither knows.
 Text incompleteReason(const AccountFileState& state);
 
 // Appends one row per line of the file's text (see fileText; lines as fileLines cuts them). A line

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -54,8 +55,15 @@ CommandLine usageError(Text problem) {
     return line;
 }
 
-Text refusedArgument(const Text& argument) {
-    return "无法识别的参数: " + (argument.empty() ? Text("\"\"") : argument);
+// Names the refused argument: an option as typed; any other word by its place only, since it may
+// be a password typed in the wrong place, and the error may go to a scheduler's log or mail.
+Text refusedArgument(const std::vector<Text>& arguments, std::size_t index) {
+    const Text& argument = arguments[index];
+    if (argument.starts_with("-")) {
+        return "无法识别的参数: " + argument;
+    }
+    return "无法识别的参数: 第 " + std::to_string(index + 1) + " 个 (" +
+           (argument.empty() ? Text("空的") : Text("不是选项; 为保护密码, 不显示其内容")) + ")";
 }
 
 // Explorer's ways of starting the program, which no toolkit or option parser knows: "/?" as cmd's
@@ -67,9 +75,9 @@ CommandLine parseWindowsArguments(const std::vector<Text>& arguments) {
     } else if (arguments.size() == 1 && !arguments[0].empty() && pathExists(arguments[0])) {
         line.command = HeadlessCommand::Window;
     } else if (!arguments.empty()) {
-        return usageError(arguments.size() == 1 && !arguments[0].starts_with("-")
-                              ? "无法识别的参数 (不是存在的文件): " + arguments[0]
-                              : refusedArgument(arguments[arguments.size() == 1 ? 0 : 1]));
+        const bool oneWord = arguments.size() == 1 && !arguments[0].starts_with("-");
+        return usageError(refusedArgument(arguments, arguments.size() == 1 ? 0 : 1) +
+                          (oneWord ? Text(": 不是存在的文件或文件夹") : Text()));
     }
     return line;
 }
@@ -92,7 +100,9 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
     std::optional<Text> force;
     std::optional<Text> verbose;
     std::vector<Text> operands;
-    for (const Text& argument : arguments) {
+    std::vector<std::size_t> operandPlaces;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const Text& argument = arguments[index];
         if (const CommandOption* option = commandOption(argument)) {
             if (command != nullptr) {
                 return usageError("多余的参数: " + argument + " (已有 " + command->spelling + ")");
@@ -110,8 +120,9 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
             verbose = argument;
         } else if (command != nullptr && command->mostOperands > 0 && !argument.starts_with("-")) {
             operands.push_back(argument);
+            operandPlaces.push_back(index);
         } else {
-            return usageError(refusedArgument(argument));
+            return usageError(refusedArgument(arguments, index));
         }
     }
     if (command == nullptr) {
@@ -121,9 +132,12 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
     if ((force || verbose) && !update) {
         return usageError((force ? *force : *verbose) + " 只能与 --update 同用");
     }
-    if (operands.size() < command->fewestOperands || operands.size() > command->mostOperands) {
-        return usageError(operands.size() > command->mostOperands ? refusedArgument(operands.back())
-                                                                  : operandsProblem(*command));
+    if (operands.size() > command->mostOperands) {
+        return usageError(refusedArgument(arguments, operandPlaces[command->mostOperands]) + "; " +
+                          operandsProblem(*command));
+    }
+    if (operands.size() < command->fewestOperands) {
+        return usageError(operandsProblem(*command));
     }
     CommandLine line;
     line.command = update && force ? HeadlessCommand::ForceUpdate : command->command;
@@ -145,7 +159,8 @@ CommandLine parseCommandLine(const std::vector<Text>& arguments, ArgumentStyle s
         std::find_if(arguments.begin(), arguments.end(),
                      [](const Text& argument) { return argument.starts_with("--"); });
     if (unknownLongOption != arguments.end()) {
-        return usageError(refusedArgument(*unknownLongOption));
+        return usageError(refusedArgument(
+            arguments, static_cast<std::size_t>(unknownLongOption - arguments.begin())));
     }
     return {};
 }

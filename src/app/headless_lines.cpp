@@ -78,6 +78,23 @@ Text skippedLine(const Text& domain, std::size_t laterAccount) {
            " 个帐号的域名和用户名相同, 只发送后者)";
 }
 
+Text accountFileHelpLine(const Text& accountFile) {
+    return "帐号文件: " + (accountFile.empty() ? Text("(没有用户主目录, 无处保存)") : accountFile);
+}
+
+Text unreadAccountFileLine(const Text& accountFile, const AccountFileState& loaded) {
+    const Text reason = incompleteReason(loaded);
+    return "无法读取帐号文件: " + accountFile + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+Text noAccountLine(const Text& accountFile) {
+    return "没有帐号: " + accountFile;
+}
+
+Text unusableStateLine(const Text& stateFile) {
+    return "状态文件已损坏或无法读取: " + stateFile + " (下次运行将发送所有帐号)";
+}
+
 Text stateNotSavedLine(const Text& stateFile) {
     return "无法写入状态文件: " + stateFile + " (下次运行将重新发送所有帐号)";
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "accounts/account_file.h"
 #include "ddns/update_answer.h"
 #include "ddns/update_state.h"
 #include "platform/text.h"
@@ -23,6 +24,14 @@ Text plannedLine(const Text& domain, Plan plan, const AccountRecord& record, std
 // The line of an earlier row that a later one of the same domain and user name stands for; the
 // later one is the account numbered laterAccount, counting from 1.
 Text skippedLine(const Text& domain, std::size_t laterAccount);
+// The help's last line: where this copy keeps its account file, by its full path.
+Text accountFileHelpLine(const Text& accountFile);
+// Said on the standard error when the account file could not be read completely, with why.
+Text unreadAccountFileLine(const Text& accountFile, const AccountFileState& loaded);
+// Said on the standard error when the account file holds no account.
+Text noAccountLine(const Text& accountFile);
+// Said on the standard error by --status when the state file is there but cannot be used.
+Text unusableStateLine(const Text& stateFile);
 // Said on the standard error when the state file could not be written.
 Text stateNotSavedLine(const Text& stateFile);
 // Said once on the standard error, before the accounts' lines, when users other than their owner

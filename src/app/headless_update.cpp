@@ -11,9 +11,11 @@
 #include "accounts/headless_account_list.h"
 #include "app/account_commands.h"
 #include "app/headless_lines.h"
+#include "app/status_command.h"
 #include "ddns/public_address.h"
 #include "ddns/update_request.h"
 #include "ddns/update_state.h"
+#include "platform/local_time.h"
 
 namespace quorvel {
 
@@ -190,7 +192,9 @@ bool wasOffline(const std::vector<PlannedAccount>& accounts,
     return anyRequest;
 }
 
-int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& output,
+// Quiet unless verbose: an account that needed no request has no line, so that a scheduler that
+// mails what a run prints mails nothing while nothing changes.
+int runUpdate(bool force, bool verbose, const HeadlessSettings& settings, HeadlessOutput& output,
               const std::stop_token& stop) {
     // Without a place for its records every later run would send every account again.
     if (!settings.filesProblem.empty()) {
@@ -201,9 +205,7 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
     // Read only: this run never writes peizhi.ini, so a window open meanwhile loses nothing.
     const AccountFileState loaded = loadAccountFile(file, settings.accountFile);
     if (!loaded.complete) {
-        const Text reason = incompleteReason(loaded);
-        output.printError("无法读取帐号文件: " + settings.accountFile +
-                          (reason.empty() ? "" : " (" + reason + ")"));
+        output.printError(unreadAccountFileLine(settings.accountFile, loaded));
         return kExitFailure;
     }
     if (const Text exposed = exposedFilesLine(settings.accountFile, settings.stateFile);
@@ -218,7 +220,7 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
     if (accounts.empty()) {
         // A scheduler must not take a run that updates nothing for a success; and the records
         // of accounts that are gone go with them.
-        output.printError("没有帐号: " + settings.accountFile);
+        output.printError(noAccountLine(settings.accountFile));
         if (!writeUpdateState(settings.stateFile, {})) {
             output.printError(stateNotSavedLine(settings.stateFile));
         }
@@ -240,7 +242,10 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
                                                  : std::nullopt;
         account.plan = planFor(account.record, account.key, account.target, now, force);
         if (account.plan != Plan::Send) {
-            output.printLine(plannedLine(account.row.domain, account.plan, *account.record, now));
+            if (account.plan != Plan::Unchanged || verbose) {
+                output.printLine(
+                    plannedLine(account.row.domain, account.plan, *account.record, now));
+            }
             continue;
         }
         const AccountRow& row = account.row;
@@ -272,11 +277,18 @@ int runUpdate(bool force, const HeadlessSettings& settings, HeadlessOutput& outp
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version) {
     HeadlessSettings settings;
     settings.version = version;
-    const bool usesFiles =
-        command != HeadlessCommand::Help && command != HeadlessCommand::Version &&
-        command != HeadlessCommand::UsageError && command != HeadlessCommand::Window;
+    settings.localOffset = localOffsetSecondsAt;
+    const bool usesFiles = command != HeadlessCommand::Version &&
+                           command != HeadlessCommand::UsageError &&
+                           command != HeadlessCommand::Window;
     if (usesFiles) {
-        const FilesFolder files = filesFolder();
+        // Only a command that writes makes the folder: the help names the account file, and
+        // --status, --list and --remove find nothing to read or change where there is none.
+        const bool looks = command != HeadlessCommand::Update &&
+                           command != HeadlessCommand::ForceUpdate &&
+                           command != HeadlessCommand::Add;
+        const FilesFolder files =
+            filesFolder(looks ? FolderSearch::LookOnly : FolderSearch::MayMake);
         // Read where the window reads; the records go where the window saves.
         settings.accountFile = accountSourceIn(files);
         settings.savedAccountFile = accountFileIn(files);
@@ -296,11 +308,14 @@ int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings
                 HeadlessOutput& output, std::stop_token stop, HeadlessInput* input) {
     switch (commandLine.command) {
         case HeadlessCommand::Update:
-            return runUpdate(false, settings, output, stop);
+            return runUpdate(false, commandLine.verbose, settings, output, stop);
         case HeadlessCommand::ForceUpdate:
-            return runUpdate(true, settings, output, stop);
+            return runUpdate(true, commandLine.verbose, settings, output, stop);
+        case HeadlessCommand::Status:
+            return runStatus(settings, output);
         case HeadlessCommand::Help:
             printLines(kUsage, &HeadlessOutput::printLine, output);
+            output.printLine(accountFileHelpLine(settings.accountFile));
             return output.lostALine() ? kExitFailure : kExitSuccess;
         case HeadlessCommand::Version:
             output.printLine("quorvel " + settings.version);
@@ -311,7 +326,6 @@ int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings
             return runAccountCommand(commandLine, settings, output, input);
         case HeadlessCommand::Window:
         case HeadlessCommand::UsageError:
-        case HeadlessCommand::Status:
             break;
     }
     output.printError(commandLine.problem.empty() ? Text("无法识别的参数") : commandLine.problem);

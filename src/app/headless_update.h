@@ -1,5 +1,6 @@
 // The run without a window that a scheduler starts: "quorvel --update" updates the accounts of
-// peizhi.ini that need it, prints one line per account, and tells the outcome by its exit code.
+// peizhi.ini that need it, prints a line for each account that was sent, failed, is held or paused
+// (for every account with -v), and tells the outcome by its exit code.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 namespace quorvel {
 
 // Where the lines go; each front end writes them in its terminal's encoding. Neither ever
-// receives a user name or a password.
+// receives a password, nor a user name but in the lines of --status, which name each account.
 class HeadlessOutput {
   public:
     virtual ~HeadlessOutput() = default;
@@ -44,11 +45,15 @@ struct HeadlessSettings {
     Text version;  // as "--version" shows it, and the requests' User-Agent names it
     // The time in seconds since 1970-01-01 UTC; the system's clock when empty.
     std::function<std::int64_t()> clock;
+    // Seconds east of UTC of the user's time zone at a moment (seconds since 1970-01-01 UTC), for
+    // the times that --status shows; UTC when empty.
+    std::function<std::int64_t(std::int64_t)> localOffset;
 };
 
 // The program's own settings for the command: the account file where the window keeps it, the
-// state file beside it, the provider's endpoints. Only the commands that use the files look for
-// (and make) their folder: --help and --version touch no file.
+// state file beside it, the provider's endpoints, the user's time zone. Only the commands that
+// change the files make their folder; --help (which names the account file) and --status find it
+// without making it, and --version touches no file.
 HeadlessSettings programSettings(HeadlessCommand command, const Text& version);
 
 // How the run introduces itself to the provider: "Quorvel/<version>", as the provider asks.

@@ -190,6 +190,23 @@ UpdateState readUpdateState(const Text& path, std::size_t limit) {
     return parseUpdateState(text);
 }
 
+std::optional<UpdateState> inspectUpdateState(const Text& path, std::size_t limit) {
+    const FileContent content = readWholeFile(path, limit);
+    if (content.complete && content.bytes.empty() && !pathExists(path)) {
+        return UpdateState{};
+    }
+    const std::string_view text(content.bytes.data(), content.bytes.size());
+    if (!content.complete || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    UpdateState state = parseUpdateState(text);
+    // Only the version line parses to no record and is sound.
+    if (state.empty() && text != kVersionLine) {
+        return std::nullopt;
+    }
+    return state;
+}
+
 bool writeUpdateState(const Text& path, const UpdateState& state) {
     return writeWholeFile(path, textToBytes(updateStateText(state)));
 }

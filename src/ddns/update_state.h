@@ -81,6 +81,10 @@ std::size_t stateFileLimitFor(std::size_t accounts, std::size_t cellBytes);
 // Nothing for a missing, unreadable or damaged file, or one larger than limit (it is not read).
 // First removes the copies that killed saves left beside the file.
 UpdateState readUpdateState(const Text& path, std::size_t limit = kReadLimit);
+// The records of the file for a look that changes nothing (no leftover copy is removed): empty
+// when there is no file; nullopt when there is one that readUpdateState would not use (damaged,
+// unreadable, larger than limit).
+std::optional<UpdateState> inspectUpdateState(const Text& path, std::size_t limit = kReadLimit);
 // Replaces the file as a whole (readable by its owner only when new); false when it failed.
 bool writeUpdateState(const Text& path, const UpdateState& state);
 

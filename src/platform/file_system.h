@@ -44,6 +44,10 @@ struct FileContent {
     bool complete = false;
     // The file is larger than the read's limit: it was refused by its size, and nothing of it read.
     bool tooLarge = false;
+    // Why the system refused the file or its read (no right to read it, a folder, held open by
+    // another program), in the system's words; empty when it was read, and when the program
+    // stopped the read itself (its size, a zero code unit).
+    Text systemReason;
 };
 
 // More than any account file holds; a larger file is not read, so it cannot exhaust the memory.

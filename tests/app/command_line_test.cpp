@@ -64,7 +64,7 @@ TEST(CommandLine, TheToolkitStyleLeavesSlashQuestionAndPathsToTheWindow) {
 }
 
 // Our own options in either style: one command with its modifiers and operands; anything else is
-// refused, and the refusal names the argument it refused.
+// refused, and the refusal names the argument it refused: an option as typed, a word by its place.
 TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
     const struct {
         std::vector<Text> arguments;
@@ -105,7 +105,8 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         const char* named;
     } refused[] = {
         {{"--bogus"}, "--bogus"},
-        {{"--update", "extra"}, "extra"},
+        {{"--update", "extra"}, "第 2 个"},
+        {{"--update", "mi\x81\x7Cma"}, "第 2 个"},
         {{"--update", "-x"}, "-x"},
         {{"-v"}, "-v"},
         {{"--force"}, "--force"},
@@ -115,10 +116,12 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         {{"--update", "--update"}, "--update"},
         {{"--update", "-v", "--verbose"}, "--verbose"},
         {{"--add", "a.3322.org"}, "--add"},
-        {{"--add", "a", "b", "1.2.3.4", "d"}, "d"},
+        {{"--add", "a.3322.org", "alice", "1.2.3.4", "extra"}, "第 5 个"},
+        {{"--add", "a.3322.org", "alice", "1.2.3.4", "extra", "-v"}, "第 5 个"},
         {{"--remove"}, "--remove"},
-        {{"--list", "a.3322.org"}, "a.3322.org"},
-        {{"a.3322.org", "--add", "alice"}, "a.3322.org"},
+        {{"--list", "a.3322.org"}, "第 2 个"},
+        {{"a.3322.org", "--add", "alice"}, "第 1 个"},
+        {{"--update", ""}, "第 2 个 (空的)"},
         {{"--", "--update"}, "--"},
     };
     for (const auto& c : refused) {
@@ -126,6 +129,12 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.command, HeadlessCommand::UsageError);
         EXPECT_NE(line.problem.find(c.named), Text::npos) << line.problem;
+        // A word that is no option is named by its place only: it may be a password.
+        for (const Text& argument : c.arguments) {
+            if (!argument.starts_with("-") && !argument.empty()) {
+                EXPECT_EQ(line.problem.find(argument), Text::npos) << line.problem;
+            }
+        }
     }
 }
 

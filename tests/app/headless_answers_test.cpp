@@ -118,6 +118,8 @@ TEST_F(HeadlessAnswers, EachAnswerHasItsLineExitCodeAndNextRun) {
         switch (c.next) {
             case Next::Spared:
                 EXPECT_FALSE(sentAt(kMinute));
+                EXPECT_TRUE(output_.lines.empty());
+                EXPECT_EQ(run({"--update", "--verbose"}), kExitSuccess);
                 EXPECT_EQ(output_.lines, std::vector<Text>{"office.example.org IP未变化"});
                 break;
             case Next::Held:

@@ -61,9 +61,8 @@ TEST_F(HeadlessUpdate, TheFirstRunSendsEveryAccountInOrderAndTheSecondSendsNothi
     now_ += 24 * test::kDay;
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine}));
-    EXPECT_EQ(output_.lines,
-              (std::vector<Text>{"home.example.net IP未变化", "office.example.org IP未变化",
-                                 kTestDomain + " IP未变化"}));
+    EXPECT_TRUE(output_.lines.empty());  // nothing happened: nothing to say
+    EXPECT_TRUE(output_.errors.empty());
     EXPECT_EQ(test::readFileBytes(accountFile()), kAccountFile);  // never rewritten
 }
 
@@ -72,9 +71,7 @@ TEST_F(HeadlessUpdate, AChangedPublicAddressSendsOnlyTheAccountWithoutIpAndKeeps
     provide(test::httpReply(200, "198.51.100.4"));
     ASSERT_EQ(run({"--update"}), kExitSuccess);
     EXPECT_EQ(requestLines_, (std::vector<std::string>{kEchoLine, kOffice}));
-    EXPECT_EQ(output_.lines,
-              (std::vector<Text>{"home.example.net IP未变化", "office.example.org 更新成功!",
-                                 kTestDomain + " IP未变化"}));
+    EXPECT_EQ(output_.lines, (std::vector<Text>{"office.example.org 更新成功!"}));
     EXPECT_EQ(readUpdateState(stateFile()).at(1).address, "198.51.100.4");
 }
 
@@ -246,7 +243,14 @@ TEST_F(HeadlessUpdate, AnAccountFileThatCannotBeReadSendsNothingAndExitsWithOne)
     std::filesystem::create_directory(accountFile());
     ASSERT_EQ(run({"--update"}), kExitFailure);
     EXPECT_TRUE(requestLines_.empty());
-    EXPECT_EQ(output_.errors, std::vector<Text>{"无法读取帐号文件: " + accountFile()});
+    // The system's reason, in its words.
+#ifdef _WIN32
+    const Text reason = "是一个文件夹";
+#else
+    const Text reason = "Is a directory";
+#endif
+    EXPECT_EQ(output_.errors,
+              std::vector<Text>{"无法读取帐号文件: " + accountFile() + " (" + reason + ")"});
 }
 
 TEST_F(HeadlessUpdate, AStateFileThatCannotBeWrittenFailsTheRun) {
@@ -329,6 +333,7 @@ TEST_F(HeadlessUpdate, HelpNamesEveryCodeAndVersionPrintsTheVersion) {
     ASSERT_EQ(run({"--help"}), kExitSuccess);
     ASSERT_FALSE(output_.lines.empty());
     EXPECT_TRUE(output_.lines[0].starts_with("用法: quorvel"));
+    EXPECT_EQ(output_.lines.back(), "帐号文件: " + accountFile());  // where this copy keeps it
     Text help;
     for (const Text& line : output_.lines) {
         help += line + "\n";

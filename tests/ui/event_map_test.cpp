@@ -69,6 +69,12 @@ TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConv
         Text box;  // empty: no box about the file
         bool mayBeReplaced;
     };
+    // The system's words for a folder where a file should be.
+#ifdef _WIN32
+    const Text kFolderReason = "是一个文件夹";
+#else
+    const Text kFolderReason = "Is a directory";
+#endif
     const Case cases[] = {
         {"no file", [] {}, "", true},
         {"a GBK file", [&] { test::writeFileBytes(file, "u|p|d|\r\n"); }, "", true},
@@ -89,7 +95,9 @@ TEST_F(EventMapTest, TheStartUpTellsOfAFileThatWillNotTakeTheChangesOrWillBeConv
              " 无法保存 (文件或所在文件夹不能写入)。\r\n本次的修改都不会保存, 文件保持原样。",
          false},
         {"a folder in the file's place", [&] { fs::create_directory(file); },
-         "无法完整读取帐号文件 " + file + "。\r\n本次的修改都不会保存, 文件保持原样。", false},
+         "无法完整读取帐号文件 " + file + " (" + kFolderReason +
+             ")。\r\n本次的修改都不会保存, 文件保持原样。",
+         false},
         {"a file with a zero byte",
          [&] { test::writeFileBytes(file, std::string("u|p|d|\r\nv|q\0|e|\r\n", 17)); },
          "无法完整读取帐号文件 " + file +

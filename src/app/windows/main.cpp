@@ -39,7 +39,8 @@ std::vector<quorvel::Text> commandLineArguments() {
 bool onlyShowsText(quorvel::HeadlessCommand command) {
     return command == quorvel::HeadlessCommand::Help ||
            command == quorvel::HeadlessCommand::Version ||
-           command == quorvel::HeadlessCommand::UsageError;
+           command == quorvel::HeadlessCommand::UsageError ||
+           command == quorvel::HeadlessCommand::Status;
 }
 
 int runHeadless(const quorvel::CommandLine& commandLine) {

@@ -13,11 +13,25 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/linux/encoding.h"
 #include "platform/linux/file_paths.h"
 
 namespace quorvel {
+
+namespace {
+
+constexpr char kNotARegularFile[] = "不是普通文件";
+
+// The system's words for the error, as the program's text; the C library's own language, since
+// the headless program sets no locale.
+Text systemErrorText(int error) {
+    return convertEncoding("GBK", "UTF-8", std::strerror(error), "?");
+}
+
+}  // namespace
 
 namespace posix_files {
 
@@ -163,25 +177,35 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return {{}, errno == ENOENT};  // no file at all is a file read completely
+        const int error = errno;
+        // No file at all is a file read completely.
+        return {{}, error == ENOENT, false, error == ENOENT ? Text() : systemErrorText(error)};
     }
     FileContent content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        if (size > limit) {
-            content.tooLarge = true;  // refused by its size: not a byte of it is read
-        } else {
-            content = readUpToTextEnd(
-                [fd](char* chunk, std::size_t room) -> long {
-                    for (;;) {
-                        const ssize_t n = ::read(fd, chunk, room);
-                        if (n >= 0 || errno != EINTR) {
-                            return static_cast<long>(n);
-                        }
+    if (::fstat(fd, &info) != 0) {
+        content.systemReason = systemErrorText(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        content.systemReason = systemErrorText(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        content.systemReason = kNotARegularFile;  // a FIFO or a device: the system has no error
+    } else if (static_cast<std::size_t>(info.st_size) > limit) {
+        content.tooLarge = true;  // refused by its size: not a byte of it is read
+    } else {
+        int readError = 0;
+        content = readUpToTextEnd(
+            [fd, &readError](char* chunk, std::size_t room) -> long {
+                for (;;) {
+                    const ssize_t n = ::read(fd, chunk, room);
+                    if (n >= 0 || errno != EINTR) {
+                        readError = n < 0 ? errno : 0;
+                        return static_cast<long>(n);
                     }
-                },
-                limit);
+                }
+            },
+            limit);
+        if (readError != 0) {
+            content.systemReason = systemErrorText(readError);
         }
     }
     ::close(fd);

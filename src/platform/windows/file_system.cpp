@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/windows/file_handles.h"
+#include "platform/windows/wide_text.h"
 
 namespace quorvel {
 
@@ -25,6 +26,24 @@ void makeFoldersAbove(const std::wstring& path) {
          separator = path.find(L'\\', separator + 1)) {
         ::CreateDirectoryW(path.substr(0, separator).c_str(), nullptr);
     }
+}
+
+constexpr char kAFolder[] = "是一个文件夹";
+constexpr char kNotARegularFile[] = "不是普通文件";
+
+// The system's words for the error, in the language of its user interface, without the line end
+// that FormatMessage gives; the error's number where it has no words.
+Text systemErrorText(DWORD error) {
+    wchar_t* words = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    std::wstring text(words != nullptr ? words : L"", words != nullptr ? length : 0);
+    ::LocalFree(words);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "错误 " + std::to_string(error) : textFromWide(text);
 }
 
 }  // namespace
@@ -119,23 +138,40 @@ FileContent readWholeFile(const Text& path, std::size_t limit) {
     if (!file.valid()) {
         // No file at all is a file read completely; one held open by another program is not.
         const DWORD error = ::GetLastError();
-        return {{}, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND};
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return {{}, true, false, {}};
+        }
+        // A folder cannot be opened as a file, which Windows tells only as a denied access.
+        const DWORD attributes = attributesOf(path);
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return {{}, false, false, folder ? Text(kAFolder) : systemErrorText(error)};
     }
     LARGE_INTEGER size{};
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
-        return {};
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return {{}, false, false, kNotARegularFile};
+    }
+    if (!::GetFileSizeEx(file.get(), &size)) {
+        return {{}, false, false, systemErrorText(::GetLastError())};
     }
     if (static_cast<unsigned long long>(size.QuadPart) > limit) {
-        return {{}, false, true};  // refused by its size: not a byte of it is read
+        return {{}, false, true, {}};  // refused by its size: not a byte of it is read
     }
-    return readUpToTextEnd(
-        [&file](char* chunk, std::size_t room) -> long {
+    DWORD readError = ERROR_SUCCESS;
+    FileContent content = readUpToTextEnd(
+        [&file, &readError](char* chunk, std::size_t room) -> long {
             DWORD read = 0;
-            return ::ReadFile(file.get(), chunk, static_cast<DWORD>(room), &read, nullptr)
-                       ? static_cast<long>(read)
-                       : -1;
+            if (::ReadFile(file.get(), chunk, static_cast<DWORD>(room), &read, nullptr)) {
+                return static_cast<long>(read);
+            }
+            readError = ::GetLastError();
+            return -1;
         },
         limit);
+    if (readError != ERROR_SUCCESS) {
+        content.systemReason = systemErrorText(readError);
+    }
+    return content;
 }
 
 // A file's access list can grant others access through groups, inheritance and deny entries in

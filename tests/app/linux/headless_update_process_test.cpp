@@ -135,20 +135,23 @@ TEST_F(HeadlessProcess, UpdatesWithoutADisplayThenSendsOnlyWhatChanged) {
         EXPECT_EQ(stateBytes.find(password), std::string::npos) << stateBytes;
     }
 
+    // Nothing happened: nothing printed, so that cron mails nothing; -v tells every account.
     Outcome second = run({"--update"});
     ASSERT_TRUE(exitedWith(second.status, 0)) << describe(second.status) << "\n" << second.err;
     EXPECT_EQ(requests_, (std::vector<std::string>{kEcho}));
-    EXPECT_EQ(second.out, u8(u8"home.example.net IP未变化\n"
-                             u8"office.example.org IP未变化\n"
-                             u8"测试.example.net IP未变化\n"));
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "");
+    Outcome verbose = run({"--update", "-v"});
+    ASSERT_TRUE(exitedWith(verbose.status, 0)) << describe(verbose.status) << verbose.err;
+    EXPECT_EQ(verbose.out, u8(u8"home.example.net IP未变化\n"
+                              u8"office.example.org IP未变化\n"
+                              u8"测试.example.net IP未变化\n"));
 
     answer("198.51.100.4");
     Outcome moved = run({"--update"});
     ASSERT_TRUE(exitedWith(moved.status, 0)) << describe(moved.status) << "\n" << moved.err;
     EXPECT_EQ(requests_, (std::vector<std::string>{kEcho, kOffice}));
-    EXPECT_EQ(moved.out, u8(u8"home.example.net IP未变化\n"
-                            u8"office.example.org 域名IP和你外网IP已同步!\n"
-                            u8"测试.example.net IP未变化\n"));
+    EXPECT_EQ(moved.out, u8(u8"office.example.org 域名IP和你外网IP已同步!\n"));
 
     Outcome forced = run({"--update", "--force"});
     ASSERT_TRUE(exitedWith(forced.status, 0)) << describe(forced.status) << "\n" << forced.err;

@@ -3,6 +3,7 @@
 // read at the start, and saves that fail at the close, asked about or reported on standard error.
 #include "accounts/account_file.h"
 #include "app/windows/process_harness.h"
+#include "platform/file_system.h"
 #include "support/windows/internet_through_proxy.h"
 #include "ui/account_file_messages.h"
 
@@ -113,9 +114,12 @@ TEST(AccountFileProcess, AFileHeldOpenByAnotherProgramAtTheStartIsToldOfAndNotRe
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     Program program(installation, internet.hostPort());
     const HWND box = program.shownMessageBox();
+    // The system's words for a file that another program keeps others from reading.
+    const Text reason = readWholeFile(installation.accountFile()).systemReason;
     ::CloseHandle(holder);  // the file could be replaced from now on
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(boxText(box), unreadFileMessage(installation.accountFile()));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(boxText(box), unreadFileMessage(installation.accountFile(), reason));
     pressOk(box);
     const HWND main = program.shownMainWindow();
     ASSERT_NE(main, nullptr);

@@ -4,6 +4,7 @@
 #include "app/headless_lines.h"
 #include "app/windows/headless_run_fixture.h"
 #include "app/windows/settings_folder.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "support/windows/internet_through_proxy.h"
 
@@ -27,6 +28,11 @@ std::string usageInABox(const std::string& first = {}) {
         text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     return text;
+}
+
+// The help's text: the usage, then where this copy keeps its accounts.
+std::string helpInABox(const std::string& accountFile) {
+    return usageInABox() + "\r\n帐号文件: " + accountFile;
 }
 
 class ForeignFolderWindow : public testing::TestWithParam<const char*> {};
@@ -95,7 +101,11 @@ TEST_P(ForeignFolderHeadlessRun, ReadsTheFileBesideItAndNamesItsPathInEveryChara
 
     const HeldOpen holder(installation_.accountFile());
     ASSERT_TRUE(holder.valid());
-    const std::wstring unread = wideFromText("无法读取帐号文件: " + installation_.accountFile());
+    // The system's words for the file that another program keeps others from reading.
+    const Text reason = readWholeFile(installation_.accountFile()).systemReason;
+    ASSERT_FALSE(reason.empty());
+    const std::wstring unread =
+        wideFromText("无法读取帐号文件: " + installation_.accountFile() + " (" + reason + ")");
     // On a console, in UTF-16: every character shows, whatever its code page.
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole());
@@ -135,21 +145,25 @@ TEST(ExplorerStart, AFileDroppedOntoTheProgramOpensTheWindowAsAStartWithoutArgum
 }
 
 // Explorer hands the program no console and no streams: the text that is all the command does
-// is shown in a box, and the exit code is the one the console would have seen.
+// (the help, the usage, the status) is shown in a box, and the exit code is the one the console
+// would have seen.
 TEST(ExplorerStart, WithoutAConsoleTheHelpAndTheUsageAreShownInABox) {
+    const Installation installation;
     const struct {
         const char* name;
         std::string arguments;
         std::string text;
         DWORD exitCode;
     } cases[] = {
-        {"cmd's question for help", "/?", usageInABox(), 0},
-        {"--help", "--help", usageInABox(), 0},
-        {"an unknown option", "--bogus", usageInABox("无法识别的参数\r\n"), 2},
+        {"cmd's question for help", "/?", helpInABox(installation.accountFile()), 0},
+        {"--help", "--help", helpInABox(installation.accountFile()), 0},
+        {"--status before any account", "--status", "没有帐号: " + installation.accountFile(), 1},
+        {"an unknown option", "--bogus", usageInABox("无法识别的参数: --bogus\r\n"), 2},
         {"a path that names nothing", "\"C:\\missing\\nothing.txt\"",
-         usageInABox("无法识别的参数\r\n"), 2},
+         usageInABox("无法识别的参数: 第 1 个 (不是选项; 为保护密码, 不显示其内容): "
+                     "不是存在的文件或文件夹\r\n"),
+         2},
     };
-    const Installation installation;
     ::FreeConsole();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,19 +184,19 @@ TEST(ExplorerStart, WithoutAConsoleTheHelpAndTheUsageAreShownInABox) {
 TEST_F(HeadlessRun, WithAConsoleOrStreamsTheHelpAndTheUsageAreWrittenThere) {
     const HeadlessOutcome help = run("/?");
     EXPECT_EQ(help.exitCode, 0u);
-    EXPECT_EQ(help.out, usageInABox() + "\r\n");
+    EXPECT_EQ(help.out, helpInABox(installation_.accountFile()) + "\r\n");
     EXPECT_EQ(help.err, "");
     const HeadlessOutcome wrong = run("--bogus");
     EXPECT_EQ(wrong.exitCode, 2u);
     EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err, usageInABox("无法识别的参数\r\n") + "\r\n");
+    EXPECT_EQ(wrong.err, usageInABox("无法识别的参数: --bogus\r\n") + "\r\n");
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole());
     const HeadlessOutcome onConsole = run("/?", internet_.hostPort(), false);
     EXPECT_EQ(onConsole.exitCode, 0u);
     const std::vector<std::wstring> lines = consoleLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], L"用法: quorvel [--update [--force] | --help | --version]");
+    EXPECT_EQ(lines[0], wideFromText(Text(kUsage).substr(0, Text(kUsage).find('\n'))));
     ::FreeConsole();
 }
 

@@ -110,10 +110,7 @@ class ReadOnlyHeadlessRun : public HeadlessRun {
         const HeadlessOutcome second = run("--update");
         EXPECT_EQ(second.exitCode, 0u) << second.err;
         EXPECT_EQ(second.requests, std::vector<std::string>{kEcho}) << "no update is sent";
-        EXPECT_EQ(second.out,
-                  "home.example.net IP未变化\r\n"
-                  "office.example.org IP未变化\r\n"
-                  "测试.example.net IP未变化\r\n");
+        EXPECT_EQ(second.out, "") << "nothing happened, so nothing is said";
     }
 
     SettingsFolder settings_;

@@ -1,7 +1,12 @@
 // "quorvel.exe --update" as Task Scheduler or a user at cmd starts it: which accounts it sends,
 // its lines on the streams it was handed or the console it was started from, its records, its exit
 // code, and its end when interrupted.
+#include "app/command_line.h"
+#include "app/headless_lines.h"
+#include "app/status_command.h"
 #include "app/windows/headless_run_fixture.h"
+#include "ddns/update_state.h"
+#include "platform/local_time.h"
 
 namespace quorvel::test {
 namespace {
@@ -25,10 +30,16 @@ TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
         << state;
     EXPECT_EQ(state.find("pw2"), std::string::npos) << state;
 
+    // Nothing happened: nothing printed, so that a scheduler has nothing to report; -v tells
+    // every account.
     const HeadlessOutcome second = run("--update");
     EXPECT_EQ(second.exitCode, 0u) << second.err;
     EXPECT_EQ(second.requests, (std::vector<std::string>{kEcho}));
-    EXPECT_EQ(second.out,
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "");
+    const HeadlessOutcome verbose = run("--update --verbose");
+    EXPECT_EQ(verbose.exitCode, 0u) << verbose.err;
+    EXPECT_EQ(verbose.out,
               "home.example.net IP未变化\r\n"
               "office.example.org IP未变化\r\n"
               "测试.example.net IP未变化\r\n");
@@ -37,10 +48,7 @@ TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
     const HeadlessOutcome moved = run("--update");
     EXPECT_EQ(moved.exitCode, 0u) << moved.err;
     EXPECT_EQ(moved.requests, (std::vector<std::string>{kEcho, kOffice}));
-    EXPECT_EQ(moved.out,
-              "home.example.net IP未变化\r\n"
-              "office.example.org 域名IP和你外网IP已同步!\r\n"
-              "测试.example.net IP未变化\r\n");
+    EXPECT_EQ(moved.out, "office.example.org 域名IP和你外网IP已同步!\r\n");
 
     const HeadlessOutcome forced = run("--update --force");
     EXPECT_EQ(forced.exitCode, 0u) << forced.err;
@@ -53,8 +61,11 @@ TEST_F(HeadlessRun, UpdatesWithoutAWindowThenSendsOnlyWhatChanged) {
 }
 
 TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
-    const std::string usage =
-        "无法识别的参数\r\n用法: quorvel [--update [--force] | --help | --version]\r\n";
+    const std::string usageLine = std::string(kUsage).substr(0, std::string(kUsage).find('\n'));
+    // The parser's reason for refusing the arguments, then the usage.
+    const auto usage = [&usageLine](const std::vector<Text>& arguments) {
+        return parseCommandLine(arguments, ArgumentStyle::Windows).problem + "\r\n" + usageLine;
+    };
     const struct {
         const char* name;
         std::string arguments;
@@ -104,18 +115,18 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          true,
          "quorvel-state 2\n"},
         {"version", "--version", true, 200, 0, {}, "quorvel 1.0\r\n", "", true, std::nullopt},
-        {"help",
-         "--help",
+        {"help", "--help", true, 200, 0, {}, usageLine + "\r\n", "", false, std::nullopt},
+        {"unknown argument",
+         "--bogus",
          true,
          200,
-         0,
+         2,
          {},
-         "用法: quorvel [--update [--force] | --help | --version]\r\n",
          "",
+         usage({"--bogus"}),
          false,
          std::nullopt},
-        {"unknown argument", "--bogus", true, 200, 2, {}, "", usage, false, std::nullopt},
-        {"force alone", "--force", true, 200, 2, {}, "", usage, false, std::nullopt},
+        {"force alone", "--force", true, 200, 2, {}, "", usage({"--force"}), false, std::nullopt},
         {"an argument after update",
          "--update now",
          true,
@@ -123,7 +134,7 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          2,
          {},
          "",
-         usage,
+         usage({"--update", "now"}),
          false,
          std::nullopt},
         {"a password in the wrong place",
@@ -133,7 +144,7 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
          2,
          {},
          "",
-         usage,
+         usage({"--update", "mi\x81\x7Cma"}),
          false,
          std::nullopt},
     };
@@ -160,6 +171,36 @@ TEST_F(HeadlessRun, EachOutcomeHasItsLinesAndExitCode) {
                 << readFileBytes(stateFile());
         }
     }
+}
+
+// --status sends nothing and writes nothing; each time in the user's time zone.
+TEST_F(HeadlessRun, StatusTellsWhatTheRecordsSayOfEachAccount) {
+    secrets_ = {"mi\x81\x7Cma", "pw2", "pw3"};
+    const HeadlessOutcome never = run("--status");
+    EXPECT_EQ(never.exitCode, 1u) << never.err;
+    EXPECT_EQ(never.out,
+              "home.example.net 张三 未发送\r\n"
+              "office.example.org li 未发送\r\n"
+              "测试.example.net 李四 未发送\r\n");
+    EXPECT_TRUE(never.requests.empty());
+    EXPECT_FALSE(hasStateFile());
+
+    ASSERT_EQ(run("--update").exitCode, 0u);
+    const std::string bytes = readFileBytes(stateFile());
+    const UpdateState state = parseUpdateState(bytes);
+    ASSERT_EQ(state.size(), 3u);
+    const auto local = [](std::int64_t moment) {
+        return localTimeText(moment, localOffsetSecondsAt(moment));
+    };
+    const HeadlessOutcome confirmed = run("--status");
+    EXPECT_EQ(confirmed.exitCode, 0u) << confirmed.err;
+    EXPECT_EQ(confirmed.out, "home.example.net 张三 已确认 192.0.2.10 (" + local(state[0].time) +
+                                 ")\r\noffice.example.org li 已确认 203.0.113.7 (" +
+                                 local(state[1].time) + ")\r\n测试.example.net 李四 已确认 " +
+                                 "192.0.2.30 (" + local(state[2].time) + ")\r\n");
+    EXPECT_EQ(confirmed.err, "");
+    EXPECT_TRUE(confirmed.requests.empty());
+    EXPECT_EQ(readFileBytes(stateFile()), bytes);
 }
 
 TEST_F(HeadlessRun, BytesIntoAPipeAreInTheCodePageOfTheConsoleItWasStartedFrom) {

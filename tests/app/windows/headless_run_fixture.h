@@ -216,7 +216,7 @@ class HeadlessRun : public ::testing::Test {
         for (std::size_t i = before; i < all.size(); ++i) {
             outcome.requests.push_back(all[i].substr(0, all[i].find(" HTTP/")));
         }
-        for (const std::string& secret : kSecrets) {
+        for (const std::string& secret : secrets_) {
             EXPECT_EQ(outcome.out.find(secret), std::string::npos) << outcome.out;
             EXPECT_EQ(outcome.err.find(secret), std::string::npos) << outcome.err;
         }
@@ -276,6 +276,8 @@ class HeadlessRun : public ::testing::Test {
         : installation_(folderName) {}
 
     Installation installation_;
+    // What no output may show: --status shows the user names, never the passwords.
+    std::vector<std::string> secrets_ = kSecrets;
     // The account file that each run reads and must leave as it was, when not the one beside the
     // program.
     std::string accountsRead_;

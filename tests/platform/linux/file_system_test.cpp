@@ -219,7 +219,10 @@ TEST_F(FileSystemTest, AFileWithoutReadPermissionIsNotReadCompletely) {
     if (child == 0) {
         asOrdinaryUser();
         const FileContent content = readWholeFile(path);
-        ::_exit(!content.complete && content.bytes.empty() ? 0 : 1);
+        ::_exit(!content.complete && content.bytes.empty() &&
+                        content.systemReason == "Permission denied"
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -229,7 +232,34 @@ TEST_F(FileSystemTest, AFileWithoutReadPermissionIsNotReadCompletely) {
 TEST_F(FileSystemTest, AFileWhoseReadFailsIsNotReadCompletely) {
     // A regular file to fstat whose first read fails with EIO: this process's memory at 0.
     fs::create_symlink("/proc/self/mem", path);
-    EXPECT_FALSE(readWholeFile(path).complete);
+    const FileContent content = readWholeFile(path);
+    EXPECT_FALSE(content.complete);
+    EXPECT_EQ(content.systemReason, "Input/output error");
+}
+
+// The system's words for why a file was not read; none where the program stopped the read itself.
+TEST_F(FileSystemTest, AFileThatIsNotReadSaysWhyInTheSystemsWords) {
+    const std::string folder = dir.file("folder.ini");
+    fs::create_directory(folder);
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.ini");
+    test::writeFileBytes(zero, std::string("ab\0\0", 4));
+    const struct {
+        std::string path;
+        bool complete;
+        Text reason;
+    } cases[] = {
+        {folder, false, "Is a directory"},
+        {fifo, false, "不是普通文件"},
+        {zero, false, ""},
+        {dir.file("absent.ini"), true, ""},
+    };
+    for (const auto& c : cases) {
+        const FileContent content = readWholeFile(c.path);
+        EXPECT_EQ(content.complete, c.complete) << c.path;
+        EXPECT_EQ(content.systemReason, c.reason) << c.path;
+    }
 }
 
 // The size decides before the first byte is read: a sparse file of 70 MB, whose bytes are only

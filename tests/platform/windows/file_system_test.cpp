@@ -175,6 +175,7 @@ TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWriteAndSaysSo) {
         const FileContent content = readWholeFile(path);
         EXPECT_TRUE(content.bytes.empty());
         EXPECT_FALSE(content.complete);
+        EXPECT_FALSE(content.systemReason.empty());  // the system's words for the sharing
     }
     {
         // Other readers are welcome.
@@ -183,10 +184,18 @@ TEST_F(FileSystemTest, AReadGivesNothingWhileAnotherProcessMayWriteAndSaysSo) {
         const FileContent content = readWholeFile(path);
         EXPECT_EQ(bytesToText(content.bytes), "content");
         EXPECT_TRUE(content.complete);
+        EXPECT_EQ(content.systemReason, "");
     }
     const FileContent absent = readWholeFile(dir.path() + "\\absent.ini");
     EXPECT_TRUE(absent.bytes.empty());
     EXPECT_TRUE(absent.complete);
+    EXPECT_EQ(absent.systemReason, "");
+    // Windows tells a folder opened as a file only as a denied access: the read names it.
+    const std::string folder = dir.path() + "\\folder.ini";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const FileContent ofFolder = readWholeFile(folder);
+    EXPECT_FALSE(ofFolder.complete);
+    EXPECT_EQ(ofFolder.systemReason, "是一个文件夹");
 }
 
 TEST_F(FileSystemTest, AReadStopsAfterTheFirstZeroCodeUnitWhichNoTextHolds) {
