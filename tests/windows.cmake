@@ -9,7 +9,6 @@ include(GoogleTest)
 function(quorvel_windows_tests target)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     quorvel_warnings(${target})
-    quorvel_test_headers(${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARGN})
 endfunction()
 
