@@ -285,8 +285,16 @@ if [[ $status -ne 1 ]] || ! grep -q 'quorvel-window.so' "$scratch/window.err" ||
 fi
 echo "quorvel-nox alone has no window"
 
-mkdir -p "$XDG_CONFIG_HOME/quorvel"
-printf 'ci|secret|ci.example.org|\r\n' >"$XDG_CONFIG_HOME/quorvel/peizhi.ini"
+# The account is added as an administrator of a machine without a desktop adds it: by the
+# installed program, its password through a pipe.
+(cd "$scratch" && printf 'secret\n' | timeout 30 "$program" --add ci.example.org ci) ||
+    fail "quorvel --add through a pipe failed"
+listed=$(cd "$scratch" && timeout 30 "$program" --list) || fail "quorvel --list failed"
+echo "quorvel --list printed: $listed"
+grep -q 'ci.example.org' <<<"$listed" || fail "quorvel --list does not show the added account"
+! grep -q secret <<<"$listed" || fail "quorvel --list printed the password"
+[[ "$(stat -c %a "$XDG_CONFIG_HOME/quorvel/peizhi.ini")" == 600 ]] ||
+    fail "quorvel --add left peizhi.ini readable by others"
 [[ -x "$build/tests/loopback_provider" ]] || fail "$build/tests/loopback_provider is not built"
 coproc provider { "$build/tests/loopback_provider"; }
 # Bash closes a coprocess's descriptors as soon as it has ended, which may be before its last
@@ -317,7 +325,14 @@ if grep -q secret <<<"$output$(cat "$scratch/update.err")"; then
 fi
 [[ ! -e "$(dirname "$program")/peizhi.ini" ]] ||
     fail "the installed copy wrote beside itself"
-echo "package-check: quorvel-nox alone updated its account against the loopback provider"
+status_lines=$(cd "$scratch" && timeout 30 "$program" --status) ||
+    fail "quorvel --status after a confirmed update ended with $? ($status_lines)"
+echo "quorvel --status printed: $status_lines"
+grep -q 'ci.example.org' <<<"$status_lines" || fail "quorvel --status shows no line for the account"
+(cd "$scratch" && timeout 30 "$program" --remove ci.example.org) || fail "quorvel --remove failed"
+listed=$(cd "$scratch" && timeout 30 "$program" --list) || fail "quorvel --list failed"
+! grep -q 'ci.example.org' <<<"$listed" || fail "quorvel --remove left the account in the list"
+echo "package-check: quorvel-nox alone added, listed, updated, showed and removed its account"
 
 # The window's package on top.
 install_package "$window" quorvel

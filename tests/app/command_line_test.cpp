@@ -117,7 +117,7 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         {{"--update", "-v", "--verbose"}, "--verbose"},
         {{"--add", "a.3322.org"}, "--add"},
         {{"--add", "a.3322.org", "alice", "1.2.3.4", "extra"}, "第 5 个"},
-        {{"--add", "a.3322.org", "alice", "1.2.3.4", "extra", "-v"}, "第 5 个"},
+        {{"--add", "a.3322.org", "alice", "1.2.3.4", "extra", "-v"}, "-v"},
         {{"--remove"}, "--remove"},
         {{"--list", "a.3322.org"}, "第 2 个"},
         {{"a.3322.org", "--add", "alice"}, "第 1 个"},
