@@ -14,32 +14,20 @@
 #include <iterator>
 #include <string>
 
+#include "support/byte_order.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
+
+using test::big;
+using test::little;
 
 constexpr int kLimitMs = 60000;  // turns a hang into a failure; never decides a pass
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t little(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-    }
-    return value;
-}
-
-std::uint32_t big(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
-    }
-    return value;
 }
 
 // A PNG file's signature and header chunk: its width and height.

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "support/windows/program_path.h"
 #include "ui/windows/main_window_fixture.h"
 
 namespace quorvel::test {
@@ -29,18 +30,6 @@ std::string manifestOf(const std::wstring& program) {
     }
     FreeLibrary(module);
     return text;
-}
-
-// The Windows form of the path that the build gives by its host name. Wine: the host's root is
-// drive Z:.
-std::wstring programPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path) {
-            c = c == '/' ? '\\' : c;
-        }
-        path = "Z:" + path;
-    }
-    return std::wstring(path.begin(), path.end());
 }
 
 std::wstring thisProgram() {

@@ -8,22 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "support/byte_order.h"
+#include "support/windows/program_path.h"
 #include "ui/windows/resource_ids.h"
 
 namespace quorvel::test {
 namespace {
-
-// The Windows form of the path that the build gives by its host name. Wine: the host's root is
-// drive Z:.
-std::wstring programPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path) {
-            c = c == '/' ? '\\' : c;
-        }
-        path = "Z:" + path;
-    }
-    return std::wstring(path.begin(), path.end());
-}
 
 std::string resourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
     const HRSRC found = FindResourceW(module, name, type);
@@ -32,22 +22,6 @@ std::string resourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
         return {};
     }
     return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found)};
-}
-
-std::uint32_t little(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-    }
-    return value;
-}
-
-std::uint32_t big(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
-    }
-    return value;
 }
 
 class ProgramIcon : public testing::Test {
