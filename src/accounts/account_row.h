@@ -19,6 +19,13 @@ struct AccountRow {
     Text status;  // shown to the user, never saved
 };
 
+// Whether the row names an account: a row without user name, password and domain was emptied, or
+// never held one. No run sends it (that would only present empty credentials to the provider),
+// and no command lists it.
+inline bool namesAccount(const AccountRow& row) {
+    return !row.userName.empty() || !row.password.empty() || !row.domain.empty();
+}
+
 struct ColumnDefinition {
     const char* title;
     int width;  // pixels; every column is left-aligned

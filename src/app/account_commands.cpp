@@ -7,8 +7,10 @@
 
 #include "accounts/account_entry.h"
 #include "accounts/account_file.h"
+#include "accounts/account_row.h"
 #include "accounts/headless_account_list.h"
 #include "app/account_command_lines.h"
+#include "app/headless_lines.h"
 #include "ddns/update_state.h"
 #include "ui/account_file_messages.h"
 
@@ -23,20 +25,13 @@ Text savedFileOf(const HeadlessSettings& settings) {
     return settings.savedAccountFile.empty() ? settings.accountFile : settings.savedAccountFile;
 }
 
-// The same rule as the update runs': such a row names no account.
-bool namesAccount(const AccountRow& row) {
-    return !row.userName.empty() || !row.password.empty() || !row.domain.empty();
-}
-
 // The file as the window reads it at its start, with what its save needs; false, and the reason
 // on the standard error, when it was not read completely.
 bool loadFile(const HeadlessSettings& settings, HeadlessAccountList& list, AccountFileState& state,
               HeadlessOutput& output) {
     state = loadAccountFile(list, settings.accountFile);
     if (!state.complete) {
-        const Text reason = incompleteReason(state);
-        output.printError("无法读取帐号文件: " + settings.accountFile +
-                          (reason.empty() ? "" : " (" + reason + ")"));
+        output.printError(unreadAccountFileLine(settings.accountFile, state));
         return false;
     }
     const Text saved = savedFileOf(settings);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "accounts/account_file.h"
+#include "accounts/account_row.h"
 #include "accounts/headless_account_list.h"
 #include "app/account_commands.h"
 #include "app/headless_lines.h"
@@ -50,11 +51,6 @@ std::int64_t systemSecondsNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// The same rule as the batch run's: such a row names no account and is never sent.
-bool namesAccount(const AccountRow& row) {
-    return !row.userName.empty() || !row.password.empty() || !row.domain.empty();
 }
 
 // The accounts of the list that name one, each with its key; the list is left empty, so that the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounts/account_file.h"
+#include "accounts/account_row.h"
 #include "accounts/headless_account_list.h"
 #include "app/headless_lines.h"
 #include "ddns/update_state.h"
@@ -100,7 +101,7 @@ int runStatus(const HeadlessSettings& settings, HeadlessOutput& output) {
     std::vector<AccountRow> rows;
     std::size_t cellBytes = 0;
     for (AccountRow& row : file.takeRows()) {
-        if (!row.userName.empty() || !row.password.empty() || !row.domain.empty()) {
+        if (namesAccount(row)) {
             cellBytes += row.domain.size() + row.userName.size() + row.ip.size();
             rows.push_back(std::move(row));
         }

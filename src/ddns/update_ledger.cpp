@@ -8,16 +8,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// A row without user name, password and domain names no account: it was emptied, or never held
-// one. Sending it would only present empty credentials to the provider.
-bool namesNoAccount(const AccountRow& row) {
-    return row.userName.empty() && row.password.empty() && row.domain.empty();
-}
-
-}  // namespace
-
 SecondsClock steadySecondsClock() {
     return [] {
         return std::chrono::duration_cast<std::chrono::seconds>(
@@ -57,7 +47,7 @@ std::vector<UpdateLedger::Claim> UpdateLedger::claimRows(AccountList& list) {
         }
         for (int row = 0; row < rows; ++row) {
             const std::optional<AccountRow>& account = accounts[static_cast<std::size_t>(row)];
-            if (!account || namesNoAccount(*account) || held.contains(row)) {
+            if (!account || !namesAccount(*account) || held.contains(row)) {
                 continue;
             }
             const std::uint64_t id = nextId_++;
