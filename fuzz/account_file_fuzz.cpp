@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const AccountRow& is = reloaded.extraFields[i].row;
             require(is.userName == was.userName && is.password == was.password &&
                         is.domain == was.domain && is.ip == was.ip &&
-                        reloaded.extraFields[i].rest == extras[i].rest,
+                        reloaded.extraFields[i].rest == extras[i].rest &&
+                        reloaded.extraFields[i].twinsBefore == extras[i].twinsBefore,
                     "the fields after the IPs load again with their rows");
         }
         require(saveAccountFile(again, path, reloaded) == WriteFailure::None &&

@@ -97,6 +97,35 @@ std::vector<Text> splitText(const Text& text, const Text& delimiter) {
     return segments;
 }
 
+namespace {
+
+AccountRow cellsOf(AccountList& list, int row) {
+    return {list.getCell(row, AccountColumn::UserName),
+            list.getCell(row, AccountColumn::Password),
+            list.getCell(row, AccountColumn::Domain),
+            list.getCell(row, AccountColumn::Ip),
+            {}};
+}
+
+// Tells each entry how many loaded rows before it have its four cells, counted as a save counts
+// them, so that of two rows alike only the one that carried a rest gets it back.
+void numberTwins(AccountList& list, std::vector<ExtraFields>& extras,
+                 const std::vector<int>& rowsWithExtras) {
+    if (extras.empty()) {
+        return;
+    }
+    TwinCounter twins(extras);
+    std::size_t next = 0;
+    for (int row = 0; next < extras.size(); ++row) {
+        const int twinsBefore = twins.next(cellsOf(list, row));
+        if (row == rowsWithExtras[next]) {
+            extras[next++].twinsBefore = twinsBefore;
+        }
+    }
+}
+
+}  // namespace
+
 AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     removeLeftoverCopies(filePath);
     FileContent file = readWholeFile(filePath);
@@ -120,6 +149,7 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
     const std::vector<Text> lines = fileLines(text);
     Text().swap(text);
     int accounts = 0;
+    std::vector<int> rowsWithExtras;  // the list's row of each entry of state.extraFields
     for (const Text& line : lines) {
         LineFields cut = splitLine(line);
         std::vector<Text>& fields = cut.fields;
@@ -154,9 +184,11 @@ AccountFileState loadAccountFile(AccountList& list, const Text& filePath) {
             fields.resize(4);
             state.extraFields.push_back(
                 {{fields[0], fields[1], fields[2], fields[3], {}}, std::move(cut.rest)});
+            rowsWithExtras.push_back(row);
         }
         ++accounts;
     }
+    numberTwins(list, state.extraFields, rowsWithExtras);
     if (state.encoding != FileEncoding::Gbk) {
         state.original = std::move(file.bytes);
     }
@@ -189,11 +221,7 @@ Text accountFileText(AccountList& list, const std::vector<KeptLine>& keptLines,
     const int rows = list.rowCount();
     for (int row = 0; row < rows; ++row) {
         writeKeptLinesUpTo(row);
-        const AccountRow cells{list.getCell(row, AccountColumn::UserName),
-                               list.getCell(row, AccountColumn::Password),
-                               list.getCell(row, AccountColumn::Domain),
-                               list.getCell(row, AccountColumn::Ip),
-                               {}};
+        const AccountRow cells = cellsOf(list, row);
         content += cells.userName;
         content += kFieldSeparator;
         content += cells.password;

@@ -23,11 +23,6 @@ Text keyOf(const AccountRow& row) {
     return key;
 }
 
-bool sameCells(const AccountRow& a, const AccountRow& b) {
-    return a.userName == b.userName && a.password == b.password && a.domain == b.domain &&
-           a.ip == b.ip;
-}
-
 }  // namespace
 
 std::vector<Text> fileLines(const Text& content) {
@@ -60,41 +55,44 @@ LineFields splitLine(const Text& line) {
     return {splitText(line.substr(0, fourthEnd), kFieldSeparator), line.substr(fourthEnd)};
 }
 
+TwinCounter::TwinCounter(const std::vector<ExtraFields>& extras) {
+    for (const ExtraFields& extra : extras) {
+        seen_.emplace(keyOf(extra.row), 0);
+    }
+}
+
+int TwinCounter::next(const AccountRow& cells) {
+    if (seen_.empty()) {
+        return -1;  // the usual file: no row need be looked at
+    }
+    const auto found = seen_.find(keyOf(cells));
+    return found == seen_.end() ? -1 : found->second++;
+}
+
 ExtraFieldsMatcher::ExtraFieldsMatcher(const std::vector<ExtraFields>& extras)
-    : extras_(extras), used_(extras.size(), false) {}
+    : extras_(extras), twins_(extras) {
+    for (std::size_t index = 0; index < extras.size(); ++index) {
+        byCells_[keyOf(extras[index].row)].indices.push_back(index);
+    }
+}
 
 const Text& ExtraFieldsMatcher::restFor(const AccountRow& cells) {
     static const Text none;
-    if (firstUnused_ == extras_.size()) {
-        return none;  // the usual file, or every entry given back
-    }
-    // Every entry before the first unused one is used, so that one is the first of its cells.
-    if (sameCells(extras_[firstUnused_].row, cells)) {
-        return take(firstUnused_);
-    }
-    if (!mapped_) {
-        for (std::size_t index = 0; index < extras_.size(); ++index) {
-            byCells_[keyOf(extras_[index].row)].indices.push_back(index);
-        }
-        mapped_ = true;
-    }
-    const auto found = byCells_.find(keyOf(cells));
-    if (found == byCells_.end()) {
+    const int twinsBefore = twins_.next(cells);
+    if (twinsBefore < 0) {
         return none;
     }
-    Entries& entries = found->second;
-    while (entries.next < entries.indices.size() && used_[entries.indices[entries.next]]) {
+    Entries& entries = byCells_.find(keyOf(cells))->second;
+    const auto twinsBeforeOf = [&](std::size_t at) {
+        return extras_[entries.indices[at]].twinsBefore;
+    };
+    while (entries.next < entries.indices.size() && twinsBeforeOf(entries.next) < twinsBefore) {
         ++entries.next;
     }
-    return entries.next < entries.indices.size() ? take(entries.indices[entries.next]) : none;
-}
-
-const Text& ExtraFieldsMatcher::take(std::size_t index) {
-    used_[index] = true;
-    while (firstUnused_ < extras_.size() && used_[firstUnused_]) {
-        ++firstUnused_;
+    if (entries.next == entries.indices.size() || twinsBeforeOf(entries.next) != twinsBefore) {
+        return none;
     }
-    return extras_[index].rest;
+    return extras_[entries.indices[entries.next++]].rest;
 }
 
 }  // namespace quorvel

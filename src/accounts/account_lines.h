@@ -28,14 +28,28 @@ LineFields splitLine(const Text& line);
 // What a loaded line held after its IP, and the row it came with: written back after that row at
 // each save, as long as the list holds a row with the same four cells.
 struct ExtraFields {
-    AccountRow row;  // columns 0 to 3 as loaded; the status stays empty
-    Text rest;       // "|" and what followed the IP, e.g. "|office server"
+    AccountRow row;       // columns 0 to 3 as loaded; the status stays empty
+    Text rest;            // "|" and what followed the IP, e.g. "|office server"
+    int twinsBefore = 0;  // how many loaded rows before it had the same four cells
 };
 
-// Gives each row at a save the rest that its line carried: a row takes the first unused entry
-// with its four cells, so rows that the user added take none and the entries of deleted rows are
-// left over. Rows with the same four cells take the entries in the order they came. Asked once per
-// row, in the list's order, it costs time linear in the rows and entries.
+// Counts, row by row in the order given, the rows that have the four cells of some entry.
+class TwinCounter {
+  public:
+    explicit TwinCounter(const std::vector<ExtraFields>& extras);
+    // How many rows with these cells came before this one; -1 when no entry has these cells.
+    int next(const AccountRow& cells);
+
+  private:
+    std::unordered_map<Text, int> seen_;
+};
+
+// Gives each row at a save the rest that its line carried. Rows with the same four cells are told
+// apart by their order: the n-th row with some cells takes the rest of the n-th loaded row with
+// them, if that one carried any. So a list left as it was loaded gives every rest back to its own
+// line, rows the user added take none, and the entries of deleted rows are left over (when one of
+// two rows alike is deleted, the one left is the first). Asked once per row, in the list's order,
+// it costs time linear in the rows and entries.
 class ExtraFieldsMatcher {
   public:
     explicit ExtraFieldsMatcher(const std::vector<ExtraFields>& extras);
@@ -43,20 +57,14 @@ class ExtraFieldsMatcher {
     const Text& restFor(const AccountRow& cells);
 
   private:
-    const Text& take(std::size_t index);
-
-    // The entries of each four cells, in file order, and where the unused ones may start.
+    // The entries of each four cells, in file order, and the first that may still be given.
     struct Entries {
         std::vector<std::size_t> indices;
         std::size_t next = 0;
     };
     const std::vector<ExtraFields>& extras_;
-    std::vector<bool> used_;
-    std::size_t firstUnused_ = 0;  // every entry before it is used
-    // Made at the first row that is not the first unused entry's own: a list that the user left
-    // as it was loaded needs none.
+    TwinCounter twins_;
     std::unordered_map<Text, Entries> byCells_;
-    bool mapped_ = false;
 };
 
 }  // namespace quorvel

@@ -51,34 +51,30 @@ INSTANTIATE_TEST_SUITE_P(Files, AccountFileBytesTest, testing::ValuesIn(test::ac
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A user deletes and adds rows before the close: each loaded row keeps its fields, a deleted row's
-// go with it, an added row has none.
+// go with it, an added row has none. Of two rows alike, only the one that carried fields gets them.
 TEST(AccountFileExtraFieldsTest, FollowTheirRowsWhenRowsComeAndGo) {
     const std::string file =
-        "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nc|3|d|\r\nb|2|d||B2|more\r\n";
+        "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nc|3|d|\r\nb|2|d||B2|more\r\nc|3|d||C\r\n";
     struct Case {
         const char* name;
         std::vector<Row> rowsAtClose;
         std::string saved;
     };
+    const Row rowA{"a", "1", "d", "192.0.2.1"}, rowB{"b", "2", "d"}, rowC{"c", "3", "d"};
     const Case cases[] = {
-        {"nothing changed",
-         {{"a", "1", "d", "192.0.2.1"}, {"b", "2", "d"}, {"c", "3", "d"}, {"b", "2", "d"}},
-         "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nc|3|d|\r\nb|2|d||B2|more\r\n"},
+        {"nothing changed", {rowA, rowB, rowC, rowB, rowC}, file},
         {"the first row deleted",
-         {{"b", "2", "d"}, {"c", "3", "d"}, {"b", "2", "d"}},
-         "b|2|d||B\r\n# note\r\nc|3|d|\r\nb|2|d||B2|more\r\n"},
+         {rowB, rowC, rowB, rowC},
+         "b|2|d||B\r\n# note\r\nc|3|d|\r\nb|2|d||B2|more\r\nc|3|d||C\r\n"},
         {"rows added before the close take nothing",
-         {{"a", "1", "d", "192.0.2.1"},
-          {"b", "2", "d"},
-          {"c", "3", "d"},
-          {"b", "2", "d"},
-          {"new", "4", "d"},
-          {"a", "1", "d", "192.0.2.2"}},
-         "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nc|3|d|\r\nb|2|d||B2|more\r\nnew|4|d|\r\n"
-         "a|1|d|192.0.2.2\r\n"},
+         {rowA, rowB, rowC, rowB, rowC, {"new", "4", "d"}, {"a", "1", "d", "192.0.2.2"}},
+         file + "new|4|d|\r\na|1|d|192.0.2.2\r\n"},
         {"the last row of two alike deleted: the one left keeps the first's fields",
-         {{"a", "1", "d", "192.0.2.1"}, {"b", "2", "d"}, {"c", "3", "d"}},
+         {rowA, rowB, rowC},
          "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nc|3|d|\r\n"},
+        {"the first of two alike deleted: the one left is the first, which carried none",
+         {rowA, rowB, rowB, rowC},
+         "a|1|d|192.0.2.1|A\r\n# note\r\nb|2|d||B\r\nb|2|d||B2|more\r\nc|3|d|\r\n"},
         {"every row deleted", {}, "# note\r\n"},
     };
     for (const Case& c : cases) {
