@@ -16,7 +16,7 @@ using test::kMinute;
 using test::updateLine;
 
 const std::string kOfficeFile = "li|pw2|office.example.org|192.0.2.20\r\n";
-const std::string kOffice = updateLine("office.example.org", "192.0.2.20");
+const std::string kOfficeRequest = updateLine("office.example.org", "192.0.2.20");
 
 // What a run after the answer does with the account.
 enum class Next {
@@ -43,11 +43,11 @@ class HeadlessAnswers : public test::HeadlessFixture {
     bool sentAt(std::int64_t later) {
         now_ += later;
         run({"--update"});
-        return requestLines_ == std::vector<std::string>{kOffice};
+        return requestLines_ == std::vector<std::string>{kOfficeRequest};
     }
 };
 
-const Text kBadauth = "用户名或密码出错,请检查!";
+const Text kBadauthText = "用户名或密码出错,请检查!";
 const Text kHeld = " (已暂停, 修改该帐号或用 --force 后再发送)";
 const Text kPaused = ", 30 分钟后再试 (30 分钟后再发送)";
 const Text kAgain = " (下次运行再发送)";
@@ -64,7 +64,7 @@ TEST_F(HeadlessAnswers, EachAnswerHasItsLineExitCodeAndNextRun) {
         {"good", test::httpReply(200, "good 192.0.2.20"), "更新成功!", 0, Next::Spared},
         {"nochg, after a blank line", test::httpReply(200, "\nnochg 192.0.2.20\n"),
          "域名IP和你外网IP已同步!", 0, Next::Spared},
-        {"badauth with a 401", test::httpReply(401, "badauth"), kBadauth + kHeld, 1, Next::Held,
+        {"badauth with a 401", test::httpReply(401, "badauth"), kBadauthText + kHeld, 1, Next::Held,
          "badauth: 用户名或密码错误"},
         {"!donator", test::httpReply(200, "!donator"), "该功能只对付费用户开放 (!donator)" + kHeld,
          1, Next::Held, "!donator: 该功能只对付费用户开放"},
@@ -110,7 +110,7 @@ TEST_F(HeadlessAnswers, EachAnswerHasItsLineExitCodeAndNextRun) {
         now_ = test::kStartTime;
         provide(test::httpReply(200, "203.0.113.7"), {{"office.example.org", c.reply}});
         EXPECT_EQ(run({"--update"}), c.exitCode);
-        EXPECT_EQ(requestLines_, std::vector<std::string>{kOffice});
+        EXPECT_EQ(requestLines_, std::vector<std::string>{kOfficeRequest});
         EXPECT_EQ(output_.lines, std::vector<Text>{"office.example.org " + c.line});
 
         // The provider has recovered: does the account go out again, and when?
@@ -150,8 +150,8 @@ TEST_F(HeadlessAnswers, AHoldLiftsWhenTheAccountChanges) {
         std::string file;
         std::string request;
     } changes[] = {
-        {"password", "li|pw3|office.example.org|192.0.2.20\r\n", kOffice},
-        {"user name", "lee|pw2|office.example.org|192.0.2.20\r\n", kOffice},
+        {"password", "li|pw3|office.example.org|192.0.2.20\r\n", kOfficeRequest},
+        {"user name", "lee|pw2|office.example.org|192.0.2.20\r\n", kOfficeRequest},
         {"IP", "li|pw2|office.example.org|192.0.2.21\r\n",
          updateLine("office.example.org", "192.0.2.21")},
         {"domain", "li|pw2|home.example.org|192.0.2.20\r\n",
@@ -174,7 +174,7 @@ TEST_F(HeadlessAnswers, AHoldLiftsWhenTheAccountChanges) {
         provide(test::httpReply(200, "203.0.113.7"));
         writeAccounts(kOfficeFile, {"li", "pw2"});
         ASSERT_EQ(run({"--update"}), kExitSuccess);
-        EXPECT_EQ(requestLines_, std::vector<std::string>{kOffice});
+        EXPECT_EQ(requestLines_, std::vector<std::string>{kOfficeRequest});
         writeAccounts(change.file, {"li", "lee", "pw2", "pw3"});
         ASSERT_EQ(run({"--update"}), kExitSuccess);
         EXPECT_EQ(requestLines_, std::vector<std::string>{change.request});

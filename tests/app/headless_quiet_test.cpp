@@ -14,7 +14,7 @@ namespace {
 using test::kMinute;
 
 // An account with its own IP cell, which needs no echo, and one that leaves its address open.
-const std::string kAccountFile =
+const std::string kQuietAccountFile =
     "zhang|pw1|home.example.net|192.0.2.10\r\n"
     "li|pw2|office.example.org|\r\n";
 
@@ -25,7 +25,7 @@ const std::string kNewAddress = "198.51.100.4";
 
 class HeadlessQuiet : public test::HeadlessFixture {
   protected:
-    void SetUp() override { writeAccounts(kAccountFile, {"zhang", "pw1", "li", "pw2"}); }
+    void SetUp() override { writeAccounts(kQuietAccountFile, {"zhang", "pw1", "li", "pw2"}); }
 };
 
 TEST_F(HeadlessQuiet, OnlyAnAccountThatWasSentFailedHeldOrPausedHasALineUnlessVerbose) {

@@ -15,15 +15,16 @@
 #include <string>
 
 #include "support/byte_order.h"
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
+using test::kLimitMs;
+
 using test::big;
 using test::little;
-
-constexpr int kLimitMs = 60000;  // turns a hang into a failure; never decides a pass
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

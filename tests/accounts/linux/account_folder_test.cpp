@@ -8,10 +8,13 @@
 #include <optional>
 
 #include "accounts/account_file.h"
+#include "support/linux/file_owners.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
+
+using test::modeOf;
 
 namespace fs = std::filesystem;
 
@@ -32,12 +35,6 @@ class ScopedVariable {
     const char* name_;
     std::optional<std::string> old_;
 };
-
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 class AccountFolderTest : public ::testing::Test {
   protected:

@@ -9,19 +9,15 @@
 #include <string>
 
 #include "app/linux/window_driver.h"
+#include "support/linux/file_owners.h"
 
 namespace quorvel::test {
 namespace {
 
+using test::kNobody;
+using test::statOf;
+
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
-
-struct stat statOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
 
 const std::string kAdded = "neu|pw4|new.example.org|\r\n";
 

@@ -10,13 +10,14 @@
 #include <filesystem>
 
 #include "app/linux/process_harness.h"
+#include "support/linux/file_owners.h"
 
 namespace quorvel::test {
 namespace {
 
-namespace fs = std::filesystem;
+using test::kNobody;
 
-constexpr uid_t kNobody = 65534;
+namespace fs = std::filesystem;
 
 class InstallProcessTest : public QuorvelWindowTest {
   protected:

@@ -12,21 +12,21 @@
 namespace quorvel::test {
 namespace {
 
-struct Outcome {
+struct StatusOutcome {
     std::optional<int> status;
     std::string out;
     std::string err;
 };
 
 // Two accounts: one with its own IP cell, one that leaves its address to the provider.
-const std::string kAccounts =
+const std::string kTwoAccounts =
     "\xD5\xC5\xC8\xFD|mi\x81\x7Cma|home.example.net|192.0.2.10\r\n"
     "li|pw2|office.example.org|\r\n";
 
 class StatusAndMessages : public ::testing::Test {
   protected:
     void SetUp() override {
-        writeFileBytes(installation_.accountFile(), kAccounts);
+        writeFileBytes(installation_.accountFile(), kTwoAccounts);
         ::chmod(installation_.accountFile().c_str(), 0600);
         proxy_.answer([](const std::string& request) {
             if (request.starts_with("GET http://ip.3322.net/ ")) {
@@ -37,13 +37,13 @@ class StatusAndMessages : public ::testing::Test {
     }
 
     // Runs the program to its end, its requests through the proxy, in Beijing time.
-    Outcome run(const std::vector<std::string>& arguments) {
+    StatusOutcome run(const std::vector<std::string>& arguments) {
         installation_.arguments = arguments;
         installation_.ownEnvironment.push_back("TZ=UTC-8");  // POSIX: eight hours east
         const std::size_t before = proxy_.requests().size();
         const auto program = installation_.start(
             std::nullopt, {"http_proxy=http://" + proxy_.hostPort(), "no_proxy="});
-        Outcome outcome;
+        StatusOutcome outcome;
         outcome.status = program->waitForExit();
         outcome.out = readFileBytes(installation_.dir().file("quorvel.out"));
         outcome.err = installation_.errors();
@@ -63,21 +63,21 @@ class StatusAndMessages : public ::testing::Test {
 };
 
 TEST_F(StatusAndMessages, StatusTellsTheRecordsInLocalTimeAndSendsAndWritesNothing) {
-    Outcome never = run({"--status"});
+    StatusOutcome never = run({"--status"});
     EXPECT_TRUE(exitedWith(never.status, 1)) << describe(never.status) << never.err;
     EXPECT_EQ(never.out, u8(u8"home.example.net 张三 未发送\noffice.example.org li 未发送\n"));
     EXPECT_EQ(never.err, "");
     EXPECT_EQ(requests_, 0u);
     EXPECT_FALSE(std::filesystem::exists(stateFile()));
 
-    Outcome updated = run({"--update"});
+    StatusOutcome updated = run({"--update"});
     ASSERT_TRUE(exitedWith(updated.status, 0)) << describe(updated.status) << updated.err;
     const UpdateState state = readUpdateState(stateFile());
     ASSERT_EQ(state.size(), 2u);
     const std::string bytes = readFileBytes(stateFile());
     const std::string when = localTimeText(state[0].time, 8 * 60 * 60);
 
-    Outcome confirmed = run({"--status"});
+    StatusOutcome confirmed = run({"--status"});
     EXPECT_TRUE(exitedWith(confirmed.status, 0)) << describe(confirmed.status) << confirmed.err;
     EXPECT_EQ(confirmed.out, u8(u8"home.example.net 张三 已确认 192.0.2.10 (") + when + ")\n" +
                                  u8(u8"office.example.org li 已确认 203.0.113.7 (") +
@@ -87,7 +87,7 @@ TEST_F(StatusAndMessages, StatusTellsTheRecordsInLocalTimeAndSendsAndWritesNothi
     EXPECT_EQ(readFileBytes(stateFile()), bytes);
 
     writeFileBytes(stateFile(), bytes.substr(0, bytes.size() - 2));  // cut short
-    Outcome damaged = run({"--status"});
+    StatusOutcome damaged = run({"--status"});
     EXPECT_TRUE(exitedWith(damaged.status, 1)) << describe(damaged.status) << damaged.err;
     EXPECT_EQ(damaged.out, u8(u8"home.example.net 张三 未发送\noffice.example.org li 未发送\n"));
     EXPECT_EQ(damaged.err, u8(u8"状态文件已损坏或无法读取: ") + stateFile() +
@@ -104,7 +104,7 @@ TEST_F(StatusAndMessages, VersionNeedsNoWindowModule) {
             std::filesystem::copy_file(QUORVEL_FOREIGN_WINDOW_MODULE, installation_.windowModule());
         }
         for (const char* option : {"-V", "--version"}) {
-            Outcome version = run({option});
+            StatusOutcome version = run({option});
             EXPECT_TRUE(exitedWith(version.status, 0)) << describe(version.status) << version.err;
             EXPECT_EQ(version.out, "quorvel " QUORVEL_VERSION "\n");
             EXPECT_EQ(version.err, "");
@@ -113,7 +113,7 @@ TEST_F(StatusAndMessages, VersionNeedsNoWindowModule) {
 }
 
 TEST_F(StatusAndMessages, HelpNamesTheAccountFileOfThisCopyWithoutMakingItsFolder) {
-    Outcome portable = run({"--help"});
+    StatusOutcome portable = run({"--help"});
     EXPECT_TRUE(exitedWith(portable.status, 0)) << describe(portable.status) << portable.err;
     EXPECT_TRUE(portable.out.ends_with(u8(u8"\n帐号文件: ") + installation_.accountFile() + "\n"))
         << portable.out;
@@ -122,13 +122,13 @@ TEST_F(StatusAndMessages, HelpNamesTheAccountFileOfThisCopyWithoutMakingItsFolde
     const std::string config = installation_.dir().file("config");
     installation_.ownEnvironment = {"XDG_CONFIG_HOME=" + config};
     const std::string accountFile = config + "/quorvel/peizhi.ini";
-    Outcome installed = run({"--help"});
+    StatusOutcome installed = run({"--help"});
     EXPECT_TRUE(exitedWith(installed.status, 0)) << describe(installed.status) << installed.err;
     EXPECT_TRUE(installed.out.ends_with(u8(u8"\n帐号文件: ") + accountFile + "\n"))
         << installed.out;
     EXPECT_FALSE(std::filesystem::exists(config));
     // --status only looks, too: no folder, so no account.
-    Outcome status = run({"--status"});
+    StatusOutcome status = run({"--status"});
     EXPECT_TRUE(exitedWith(status.status, 1)) << describe(status.status) << status.err;
     EXPECT_EQ(status.err, u8(u8"没有帐号: ") + accountFile + "\n");
     EXPECT_FALSE(std::filesystem::exists(config));
@@ -160,7 +160,7 @@ TEST_F(StatusAndMessages, AnAccountFileThatCannotBeReadSaysWhy) {
         c.make(installation_.accountFile());
         for (const char* command : {"--update", "--status"}) {
             SCOPED_TRACE(command);
-            Outcome unread = run({command});
+            StatusOutcome unread = run({command});
             EXPECT_TRUE(exitedWith(unread.status, 1)) << describe(unread.status) << unread.err;
             EXPECT_EQ(unread.out, "");
             EXPECT_EQ(unread.err, u8(u8"无法读取帐号文件: ") + installation_.accountFile() + " (" +

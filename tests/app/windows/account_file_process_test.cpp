@@ -2,6 +2,7 @@
 // Windows editors write, lines that hold no account, bytes that GBK lacks, a file that cannot be
 // read at the start, and saves that fail at the close, asked about or reported on standard error.
 #include "accounts/account_file.h"
+#include "app/windows/account_lines.h"
 #include "app/windows/process_harness.h"
 #include "platform/file_system.h"
 #include "support/windows/internet_through_proxy.h"
@@ -12,9 +13,8 @@ namespace {
 
 // The probe page and the IP echo; no update is sent in these tests.
 // The accounts of the editor's file in GBK, as the close writes them.
-const std::string kAccounts =
+const std::string kFileAccounts =
     "张三丰|密码|x.3322.org|\r\nli|pw|y.3322.org|1.2.3.4\r\n王五|pw2|z.3322.org|\r\n";
-const std::string kAdded = "neu|pw|new.example.net|\r\n";
 
 std::string utf16File() {
     const std::u16string text =
@@ -78,8 +78,8 @@ TEST_P(AccountFileProcessTest, AStartAnAddAndACloseKeepEveryAccountAndEveryByte)
 INSTANTIATE_TEST_SUITE_P(
     Files, AccountFileProcessTest,
     testing::Values(
-        FileCase{"Utf16WithBom", utf16File(), FileEncoding::Utf16, 3, kAccounts + kAdded},
-        FileCase{"Utf8", utf8File(), FileEncoding::Utf8, 3, kAccounts + kAdded},
+        FileCase{"Utf16WithBom", utf16File(), FileEncoding::Utf16, 3, kFileAccounts + kAdded},
+        FileCase{"Utf8", utf8File(), FileEncoding::Utf8, 3, kFileAccounts + kAdded},
         FileCase{"ALineOfTooFewFieldsStaysInItsPlace", "a|b|c|\r\nonly|two\r\nx|y|z|\r\n",
                  std::nullopt, 2, "a|b|c|\r\nonly|two\r\nx|y|z|\r\n" + kAdded},
         FileCase{"AStrayByteIsSavedBack", "u1|p1|d1|\xB9\r\n", std::nullopt, 1,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/windows/account_lines.h"
 #include "app/windows/host_folder.h"
 #include "platform/message_box.h"
 #include "support/windows/internet_through_proxy.h"
@@ -66,9 +67,6 @@ struct CloseCase {
 void PrintTo(const CloseCase& c, std::ostream* out) {
     *out << c.name;
 }
-
-const std::string kFile = "user|pass|home.example.net|\r\n";
-const std::string kAdded = "neu|pw|new.example.net|\r\n";
 
 class FailedSaveAtCloseTest : public testing::TestWithParam<CloseCase> {};
 

@@ -2,6 +2,7 @@
 // the ANSI code page lacks (Hangul, an emoji), with a file dropped onto it, and with "/?" or a
 // wrong argument where no console shows the text, so a message box does.
 #include "app/headless_lines.h"
+#include "app/windows/account_lines.h"
 #include "app/windows/headless_run_fixture.h"
 #include "app/windows/settings_folder.h"
 #include "platform/file_system.h"
@@ -10,9 +11,6 @@
 
 namespace quorvel::test {
 namespace {
-
-const std::string kFile = "user|pass|home.example.net|\r\n";
-const std::string kAdded = "neu|pw|new.example.net|\r\n";
 
 // The names, in GB18030 as this build's literals are: Hangul, and an emoji beside ASCII.
 const char* const kFolderNames[] = {"한글", "dyn😀"};
@@ -68,15 +66,15 @@ class ForeignFolderHeadlessRun : public HeadlessRun,
 };
 
 // The account file as an editor holds it open for writing: the run cannot read it whole.
-class HeldOpen {
+class OpenForWriting {
   public:
-    explicit HeldOpen(const std::string& path)
+    explicit OpenForWriting(const std::string& path)
         : handle_(::CreateFileW(wideFromText(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~HeldOpen() { ::CloseHandle(handle_); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
+    ~OpenForWriting() { ::CloseHandle(handle_); }
+    OpenForWriting(const OpenForWriting&) = delete;
+    OpenForWriting& operator=(const OpenForWriting&) = delete;
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
 
   private:
@@ -99,7 +97,7 @@ TEST_P(ForeignFolderHeadlessRun, ReadsTheFileBesideItAndNamesItsPathInEveryChara
     EXPECT_TRUE(hasStateFile());
     EXPECT_FALSE(settings.used());
 
-    const HeldOpen holder(installation_.accountFile());
+    const OpenForWriting holder(installation_.accountFile());
     ASSERT_TRUE(holder.valid());
     // The system's words for the file that another program keeps others from reading.
     const Text reason = readWholeFile(installation_.accountFile()).systemReason;

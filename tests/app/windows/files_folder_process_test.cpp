@@ -3,6 +3,7 @@
 // %APPDATA%\Quorvel, a file there that cannot be replaced is read until the first save, and the
 // copies of killed saves go at the next start.
 #include "accounts/account_file.h"
+#include "app/windows/account_lines.h"
 #include "app/windows/headless_run_fixture.h"
 #include "app/windows/host_folder.h"
 #include "app/windows/settings_folder.h"
@@ -11,9 +12,6 @@
 
 namespace quorvel::test {
 namespace {
-
-const std::string kFile = "user|pass|home.example.net|\r\n";
-const std::string kAdded = "neu|pw|new.example.net|\r\n";
 
 // Starts the program, expects the box (when one is given) before the window, and gives the list's
 // row count once the window shows; adds an account when asked, then closes with Esc.

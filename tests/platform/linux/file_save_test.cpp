@@ -12,25 +12,18 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/linux/file_owners.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
+using test::kNobody;
+using test::kNoGroup;
+using test::modeOf;
+using test::statOf;
+
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-struct stat statOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
-
-mode_t modeOf(const std::string& path) {
-    return statOf(path).st_mode & 07777;
-}
 
 // The save as the user nobody, in a child process: gives its outcome (Other when the child could
 // not become that user).

@@ -14,18 +14,15 @@
 #include <csignal>
 #include <filesystem>
 
+#include "support/linux/file_owners.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
-namespace fs = std::filesystem;
+using test::modeOf;
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
+namespace fs = std::filesystem;
 
 // Runs the save in a child process shaped by `prepare`, and tells whether the save succeeded.
 bool saveInChild(const std::string& path, const Bytes& bytes, void (*prepare)()) {

@@ -36,6 +36,7 @@
 #include "accounts/account_row.h"
 #include "platform/linux/account_table_model.h"
 #include "platform/linux/account_table_rows.h"
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
 #include "ui/window_layout.h"
@@ -43,10 +44,9 @@
 namespace quorvel {
 namespace {
 
-using test::TempDir;
+using test::kLimitMs;
 
-// Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
-constexpr int kLimitMs = 60000;
+using test::TempDir;
 
 using namespace test;  // the calls, cases and callers of account_list_calls.h and _callers.h
 

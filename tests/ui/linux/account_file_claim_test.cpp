@@ -23,14 +23,18 @@
 #include <vector>
 
 #include "platform/linux/window_claim_files.h"
+#include "support/hang_limit.h"
+#include "support/linux/file_owners.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
-namespace fs = std::filesystem;
+using test::kNobody;
 
-constexpr int kLimitMs = 30000;  // turns a hang into a failure; never decides a pass
+using test::kLimitMs;
+
+namespace fs = std::filesystem;
 
 struct PathCase {
     const char* name;
@@ -196,8 +200,6 @@ class ClaimEnvironment {
     std::optional<QByteArray> temporary_;
     std::optional<QByteArray> runtime_;
 };
-
-constexpr uid_t kNobody = 65534;
 
 // The user's own folder for the claim in the temporary folder `dir`.
 std::string ownFolderIn(const test::TempDir& dir) {

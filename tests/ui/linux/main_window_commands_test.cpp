@@ -24,6 +24,7 @@
 #include "platform/linux/gbk.h"
 #include "platform/message_box.h"
 #include "support/box_recorder.h"
+#include "support/hang_limit.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
@@ -31,7 +32,7 @@
 namespace quorvel {
 namespace {
 
-constexpr int kLimitMs = 30000;  // turns a hang into a failure; never decides a pass
+using test::kLimitMs;
 
 QString q(const char16_t* text) {
     return QString::fromUtf16(text);

@@ -15,6 +15,7 @@
 
 #include "accounts/account_file.h"
 #include "support/cells.h"
+#include "support/hang_limit.h"
 #include "support/refused_port.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
@@ -25,8 +26,7 @@ using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
 
-// Generous: a limit only turns a hang into a failure, it never decides a passing verdict.
-inline constexpr int kLimitMs = 30000;
+using test::kLimitMs;
 
 // A pixel's colour without its alpha.
 inline QRgb rgbAt(const QImage& image, QPoint point) {

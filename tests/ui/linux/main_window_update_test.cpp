@@ -16,6 +16,7 @@
 #include "ddns/update_request.h"
 #include "platform/threads.h"
 #include "support/gate.h"
+#include "support/hang_limit.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "ui/linux/main_window.h"
@@ -23,7 +24,7 @@
 namespace quorvel {
 namespace {
 
-constexpr int kLimitMs = 60000;  // turns a hang into a failure; never decides a pass
+using test::kLimitMs;
 
 constexpr char kSending[] = "正在更新…";
 constexpr char kWaiting[] = "等待更新…";

@@ -19,11 +19,12 @@
 #include <string>
 
 #include "platform/linux/gbk.h"
+#include "support/hang_limit.h"
 
 namespace quorvel {
 namespace {
 
-constexpr int kLimitMs = 30000;  // turns a hang into a failure; never decides a pass
+using test::kLimitMs;
 
 QString qs(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -90,18 +91,18 @@ void closeBox(QMessageBox& box) {
     box.close();
 }
 
-struct AnswerCase {
+struct ButtonCase {
     const char* name;
     MessageButtons buttons;
     std::function<void(QMessageBox&)> act;
     MessageAnswer expected;
 };
 
-void PrintTo(const AnswerCase& answerCase, std::ostream* out) {
+void PrintTo(const ButtonCase& answerCase, std::ostream* out) {
     *out << answerCase.name;
 }
 
-class QtMessageBoxAnswerTest : public testing::TestWithParam<AnswerCase> {};
+class QtMessageBoxAnswerTest : public testing::TestWithParam<ButtonCase> {};
 
 TEST_P(QtMessageBoxAnswerTest, GivesTheAnswerOfTheKeyOrButton) {
     BoxSeen seen;
@@ -115,33 +116,33 @@ TEST_P(QtMessageBoxAnswerTest, GivesTheAnswerOfTheKeyOrButton) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, QtMessageBoxAnswerTest,
     testing::Values(
-        AnswerCase{"YesNoY", MessageButtons::YesNo, press(Qt::Key_Y), MessageAnswer::Yes},
-        AnswerCase{"YesNoN", MessageButtons::YesNo, press(Qt::Key_N), MessageAnswer::No},
-        AnswerCase{"YesNoEnter", MessageButtons::YesNo, press(Qt::Key_Return), MessageAnswer::No},
-        AnswerCase{"YesNoEsc", MessageButtons::YesNo, press(Qt::Key_Escape), MessageAnswer::No},
-        AnswerCase{"YesNoCloseBox", MessageButtons::YesNo, closeBox, MessageAnswer::No},
-        AnswerCase{"YesNoClickYes", MessageButtons::YesNo, clickOn(kYesButton), MessageAnswer::Yes},
-        AnswerCase{"RetryOrCloseR", MessageButtons::RetryOrClose, press(Qt::Key_R),
+        ButtonCase{"YesNoY", MessageButtons::YesNo, press(Qt::Key_Y), MessageAnswer::Yes},
+        ButtonCase{"YesNoN", MessageButtons::YesNo, press(Qt::Key_N), MessageAnswer::No},
+        ButtonCase{"YesNoEnter", MessageButtons::YesNo, press(Qt::Key_Return), MessageAnswer::No},
+        ButtonCase{"YesNoEsc", MessageButtons::YesNo, press(Qt::Key_Escape), MessageAnswer::No},
+        ButtonCase{"YesNoCloseBox", MessageButtons::YesNo, closeBox, MessageAnswer::No},
+        ButtonCase{"YesNoClickYes", MessageButtons::YesNo, clickOn(kYesButton), MessageAnswer::Yes},
+        ButtonCase{"RetryOrCloseR", MessageButtons::RetryOrClose, press(Qt::Key_R),
                    MessageAnswer::Retry},
-        AnswerCase{"RetryOrCloseC", MessageButtons::RetryOrClose, press(Qt::Key_C),
+        ButtonCase{"RetryOrCloseC", MessageButtons::RetryOrClose, press(Qt::Key_C),
                    MessageAnswer::Close},
-        AnswerCase{"RetryOrCloseEnter", MessageButtons::RetryOrClose, press(Qt::Key_Return),
+        ButtonCase{"RetryOrCloseEnter", MessageButtons::RetryOrClose, press(Qt::Key_Return),
                    MessageAnswer::Retry},
-        AnswerCase{"RetryOrCloseEsc", MessageButtons::RetryOrClose, press(Qt::Key_Escape),
+        ButtonCase{"RetryOrCloseEsc", MessageButtons::RetryOrClose, press(Qt::Key_Escape),
                    MessageAnswer::Retry},
-        AnswerCase{"RetryOrCloseCloseBox", MessageButtons::RetryOrClose, closeBox,
+        ButtonCase{"RetryOrCloseCloseBox", MessageButtons::RetryOrClose, closeBox,
                    MessageAnswer::Retry},
-        AnswerCase{"RetryOrCloseClickClose", MessageButtons::RetryOrClose, clickOn(kCloseButton),
+        ButtonCase{"RetryOrCloseClickClose", MessageButtons::RetryOrClose, clickOn(kCloseButton),
                    MessageAnswer::Close},
         // A letter that no caption underlines answers nothing; Esc then does.
-        AnswerCase{"YesNoOtherLetterThenEsc", MessageButtons::YesNo,
+        ButtonCase{"YesNoOtherLetterThenEsc", MessageButtons::YesNo,
                    [](QMessageBox& box) {
                        QTest::keyClick(&box, Qt::Key_R);
                        QTest::keyClick(&box, Qt::Key_Escape);
                    },
                    MessageAnswer::No},
-        AnswerCase{"OkEnter", MessageButtons::Ok, press(Qt::Key_Return), MessageAnswer::Ok}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+        ButtonCase{"OkEnter", MessageButtons::Ok, press(Qt::Key_Return), MessageAnswer::Ok}),
+    [](const testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
 
 struct LookCase {
     const char* name;

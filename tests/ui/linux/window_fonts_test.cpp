@@ -12,12 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
-constexpr int kLimitMs = 60000;  // turns a hang into a failure; never decides a pass
+using test::kLimitMs;
 
 // The folders that hold the font files of an installed Debian package; none if it is not installed.
 std::set<std::string> fontFoldersOf(const std::string& package) {

@@ -3,18 +3,11 @@
 
 #include "platform/windows/wide_text.h"
 #include "support/expected_controls.h"
+#include "ui/windows/dpi_layout_checks.h"
 #include "ui/windows/main_window_fixture.h"
 
 namespace quorvel::test {
 namespace {
-
-// A rectangle relative to the client area of the window's parent.
-RECT rectInParent(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 class MainWindowControlTest : public MainWindowFixture,
                               public testing::WithParamInterface<ExpectedControl> {};

@@ -10,10 +10,6 @@
 namespace quorvel::test {
 namespace {
 
-const Cells kRow0{"甲", "1", "a", "", ""};
-const Cells kRow1{"乙", "2", "b", "", ""};
-const Cells kRow2{"丙", "3", "c", "", ""};
-
 struct KeyCase {
     const char* name;
     UINT press;  // the message that opens the menu

@@ -42,10 +42,6 @@ void PrintTo(const PopupCase& popup, std::ostream* out) {
     *out << popup.name;
 }
 
-const Cells kRow0{"甲", "1", "a", "", ""};
-const Cells kRow1{"乙", "2", "b", "", ""};
-const Cells kRow2{"丙", "3", "c", "", ""};
-
 class PopupMenuTest : public MainWindowFixture, public testing::WithParamInterface<PopupCase> {};
 
 TEST_P(PopupMenuTest, SelectsThePressedRowOpensBelowRightOfThePointerAndRunsTheCommand) {

@@ -9,10 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "support/cells.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/win32_test_support.h"
 
 namespace quorvel::test {
+
+// The rows that the popup menu's tests start from.
+inline const Cells kRow0{"甲", "1", "a", "", ""};
+inline const Cells kRow1{"乙", "2", "b", "", ""};
+inline const Cells kRow2{"丙", "3", "c", "", ""};
 
 enum class MenuAction { Dismiss, ChooseDelete, ChooseClear };
 
