@@ -158,4 +158,10 @@ std::optional<DesktopNotice> noticeOf(const std::vector<AccountChange>& changes)
     return changes.size() == 1 ? singleNotice(changes.front()) : summaryNotice(changes);
 }
 
+bool tellRunChanges(DesktopNotifier& notifier, const UpdateState& before,
+                    const UpdateState& after) {
+    const std::optional<DesktopNotice> notice = noticeOf(accountChanges(before, after));
+    return notice && notifier.show(*notice);
+}
+
 }  // namespace quorvel

@@ -45,4 +45,8 @@ inline constexpr std::size_t kNamedChanges = 5;
 // kind and a line per account. Nothing when there is no change.
 std::optional<DesktopNotice> noticeOf(const std::vector<AccountChange>& changes);
 
+// Shows the notice of what a run changed, if it changed anything worth telling; true when a notice
+// was handed to the desktop.
+bool tellRunChanges(DesktopNotifier& notifier, const UpdateState& before, const UpdateState& after);
+
 }  // namespace quorvel

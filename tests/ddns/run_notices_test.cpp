@@ -229,5 +229,30 @@ TEST(RunNotices, EveryTextIsGbk) {
     }
 }
 
+// A desktop that keeps what it is shown.
+class RecordingNotifier final : public DesktopNotifier {
+  public:
+    bool show(const DesktopNotice& notice) override {
+        shown.push_back(notice);
+        return true;
+    }
+    std::vector<DesktopNotice> shown;
+};
+
+TEST(RunNotices, ARunThatChangedSomethingShowsOneNoticeAndOneThatDidNotShowsNone) {
+    const UpdateState before{confirmed(kHome, "192.0.2.1", kEarlier), held(kShop, kNohost)};
+    RecordingNotifier desktop;
+    // The same records renewed: nothing.
+    EXPECT_FALSE(
+        tellRunChanges(desktop, before, {confirmed(kHome, "192.0.2.1"), held(kShop, kNohost)}));
+    EXPECT_TRUE(desktop.shown.empty());
+    // A new address and a recovery: one summary.
+    EXPECT_TRUE(tellRunChanges(desktop, before,
+                               {confirmed(kHome, "192.0.2.2"), confirmed(kShop, "192.0.2.2")}));
+    ASSERT_EQ(desktop.shown.size(), 1u);
+    EXPECT_EQ(desktop.shown[0].summary, "1 个帐号更新成功, 1 个帐号恢复正常");
+    EXPECT_FALSE(desktop.shown[0].failing);
+}
+
 }  // namespace
 }  // namespace quorvel
