@@ -106,7 +106,7 @@ nox_depends=$(depends_of "$nox")
 window_depends=$(depends_of "$window")
 echo "quorvel-nox depends: $nox_depends"
 echo "quorvel depends: $window_depends"
-for library in libc6 libcurl4 libstdc++6; do
+for library in libc6 libcurl4 libstdc++6 libsystemd0; do
     names_in "$nox_depends" | grep -qx "$library" || fail "quorvel-nox does not depend on $library"
 done
 if names_in "$nox_depends" | grep -E '^(libqt|libx|qt)'; then
