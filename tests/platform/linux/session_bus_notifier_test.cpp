@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -254,14 +255,17 @@ TEST(SessionBusNotifier, TheNoticeReachesTheServerInUtf8WithTheProgramsNameAndIc
     }
     const std::vector<NotifyCall> calls = recorder.calls(std::size(cases));
     ASSERT_EQ(calls.size(), std::size(cases));
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const NotifyCall& call = calls[i];
-        const NoticeCase& c = cases[i];
+    // Each notice comes on a connection of its own, and the bus may pass them on in any order.
+    for (const NoticeCase& c : cases) {
+        const auto found = std::find_if(calls.begin(), calls.end(), [&](const NotifyCall& call) {
+            return call.summary == bytesOf(c.summary);
+        });
+        ASSERT_NE(found, calls.end()) << c.name;
+        const NotifyCall& call = *found;
         EXPECT_EQ(call.signature, "susssasa{sv}i") << c.name;
         EXPECT_EQ(call.application, "Quorvel") << c.name;
         EXPECT_EQ(call.replaces, 0u) << c.name;
         EXPECT_EQ(call.icon, "quorvel") << c.name;
-        EXPECT_EQ(call.summary, bytesOf(c.summary)) << c.name;
         EXPECT_EQ(call.body, bytesOf(c.body)) << c.name;
         EXPECT_TRUE(call.actions.empty()) << c.name;
         EXPECT_EQ(call.desktopEntry, "quorvel") << c.name;
