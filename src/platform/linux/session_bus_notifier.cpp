@@ -20,8 +20,8 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr char kApplication[] = "Quorvel";
 // The icon theme's name of the icon, and the desktop entry's, which servers use to group notices.
 constexpr char kIconName[] = "quorvel";
-// The specification's urgencies: 0 low, 1 normal. News is low; a failing account is normal, not
-// critical, which would stay on the screen until the user closes it.
+// The notification protocol's urgencies: 0 low, 1 normal. News is low; a failing account is normal,
+// not critical, which would stay on the screen until the user closes it.
 constexpr std::uint8_t kNewsUrgency = 0;
 constexpr std::uint8_t kFailingUrgency = 1;
 // The server's own default of how long a notice stays.
