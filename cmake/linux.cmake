@@ -1,8 +1,12 @@
 # The Linux build: POSIX, libcurl and std::thread beneath the core; Qt Widgets for the window.
 
-# The platform beneath the core: files, processes, the connectivity test, threads, HTTP by libcurl.
+# The platform beneath the core: files, processes, the connectivity test, threads, HTTP by libcurl,
+# the desktop's notifications by sd-bus.
 find_package(CURL REQUIRED)
 find_package(Threads REQUIRED)
+# libsystemd's sd-bus, for the desktop's notifications on the session bus.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_library(quorvel_platform_linux STATIC
     src/platform/linux/encoding.cpp
     src/platform/linux/window_claim_files.cpp
@@ -16,9 +20,10 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/termination_signals.cpp
     src/platform/linux/termination_watch.cpp
     src/platform/linux/threads.cpp
+    src/platform/linux/session_bus_notifier.cpp
 )
 target_include_directories(quorvel_platform_linux PUBLIC src)
-target_link_libraries(quorvel_platform_linux PUBLIC CURL::libcurl Threads::Threads)
+target_link_libraries(quorvel_platform_linux PUBLIC CURL::libcurl PkgConfig::SYSTEMD Threads::Threads)
 quorvel_warnings(quorvel_platform_linux)
 
 # The core on this platform. The two call each other (the core the platform's functions, the HTTP
@@ -93,7 +98,7 @@ function(quorvel_program target installed)
     # The whole core, exported, so that the window's module finds every function it calls here.
     target_link_libraries(${target} PRIVATE
         "$<LINK_LIBRARY:WHOLE_ARCHIVE,quorvel_core,quorvel_platform_linux>" CURL::libcurl
-        Threads::Threads ${CMAKE_DL_LIBS})
+        PkgConfig::SYSTEMD Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
     target_compile_definitions(${target} PRIVATE QUORVEL_VERSION="${PROJECT_VERSION}"
         QUORVEL_WINDOW_MODULE_FOLDER="${QUORVEL_WINDOW_MODULE_FROM_BIN}"

@@ -37,6 +37,7 @@ expected=(
     share/man/man1/quorvel.1.gz
     share/systemd/user/quorvel-update.service
     share/systemd/user/quorvel-update.timer
+    share/systemd/user/quorvel-watch.service
 )
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 if [[ "$actual" != "$(printf '%s\n' "${expected[@]}" | sort)" ]]; then
@@ -57,7 +58,10 @@ grep -qx "$prefix/share/systemd/user" <<<"$unit_paths" || {
 units=$prefix/share/systemd/user
 grep -qx "ExecStart=$prefix/bin/quorvel --update" "$units/quorvel-update.service" ||
     fail "the service does not start $prefix/bin/quorvel --update: $(grep ExecStart "$units"/*)"
-systemd-analyze verify --man=no "$units/quorvel-update.service" "$units/quorvel-update.timer" ||
+grep -qx "ExecStart=$prefix/bin/quorvel --watch" "$units/quorvel-watch.service" ||
+    fail "the watch does not start $prefix/bin/quorvel --watch: $(grep ExecStart "$units"/*)"
+systemd-analyze verify --man=no "$units/quorvel-update.service" "$units/quorvel-update.timer" \
+    "$units/quorvel-watch.service" ||
     fail "systemd-analyze verify: the units in $units are not valid"
 version=$(timeout 30 "$prefix/bin/quorvel" --version) || fail "$prefix/bin/quorvel --version failed"
 echo "install-check: cmake --install --prefix <home>/.local put $version and its units where a" \

@@ -28,7 +28,7 @@ done
 # window loads for its standard buttons.
 run_packages=(
     build-essential cmake ninja-build g++ pkg-config
-    qt6-base-dev libcurl4-openssl-dev
+    qt6-base-dev libcurl4-openssl-dev libsystemd-dev
     fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n
 )
 test_packages=(
@@ -39,6 +39,8 @@ test_packages=(
     # The process tests: a virtual X server, a window manager, real key presses, the clipboard
     # for the paste tests, and network namespaces for the tests that need an interface.
     xvfb xauth xdotool x11-utils openbox xclip iproute2
+    # A private session bus for the desktop notifications' test.
+    dbus-daemon
     # The Debian packages: dpkg-shlibdeps names their dependencies, lintian checks them, man-db
     # checks the manual page, the desktop entry is validated and systemd-analyze verifies the units
     # and rates the system unit's sandbox.

@@ -7,7 +7,8 @@
 # systemd-analyze verify on the user units in $1 and the system's template in $2, the template as
 # an instance of it, as the administrator enables it.
 verify_units() {
-    systemd-analyze verify --man=no "$1/quorvel-update.service" "$1/quorvel-update.timer" ||
+    systemd-analyze verify --man=no "$1/quorvel-update.service" "$1/quorvel-update.timer" \
+        "$1/quorvel-watch.service" ||
         fail "systemd-analyze verify: the user units in $1 are not valid"
     mkdir -p "$scratch/instances"
     local unit
@@ -26,6 +27,8 @@ check_installed_units() {
     local system_units=$root/usr/lib/systemd/system
     grep -qx 'ExecStart=/usr/bin/quorvel --update' "$units/quorvel-update.service" ||
         fail "the installed service does not start /usr/bin/quorvel --update"
+    grep -qx 'ExecStart=/usr/bin/quorvel --watch' "$units/quorvel-watch.service" ||
+        fail "the installed watch does not start /usr/bin/quorvel --watch"
     grep -qx 'ExecStart=/usr/bin/quorvel --update' "$system_units/quorvel-update@.service" ||
         fail "the installed system service does not start /usr/bin/quorvel --update"
     grep -qx 'User=%i' "$system_units/quorvel-update@.service" ||
@@ -38,6 +41,8 @@ check_installed_units() {
         sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" "$units/quorvel-update.service" \
             >"$scratch/units/quorvel-update.service"
         cp "$units/quorvel-update.timer" "$scratch/units/"
+        sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" "$units/quorvel-watch.service" \
+            >"$scratch/units/quorvel-watch.service"
         sed "s|^ExecStart=/usr/bin/quorvel |ExecStart=$program |" \
             "$system_units/quorvel-update@.service" >"$scratch/system-units/quorvel-update@.service"
         cp "$system_units/quorvel-update@.timer" "$scratch/system-units/"

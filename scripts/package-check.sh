@@ -64,6 +64,7 @@ check_files "$nox" \
     ./usr/lib/systemd/system/quorvel-update@.timer \
     ./usr/lib/systemd/user/quorvel-update.service \
     ./usr/lib/systemd/user/quorvel-update.timer \
+    ./usr/lib/systemd/user/quorvel-watch.service \
     ./usr/share/doc/quorvel-nox/README.Debian \
     ./usr/share/doc/quorvel-nox/changelog.Debian.gz \
     ./usr/share/doc/quorvel-nox/copyright \
@@ -105,7 +106,7 @@ nox_depends=$(depends_of "$nox")
 window_depends=$(depends_of "$window")
 echo "quorvel-nox depends: $nox_depends"
 echo "quorvel depends: $window_depends"
-for library in libc6 libcurl4 libstdc++6; do
+for library in libc6 libcurl4 libstdc++6 libsystemd0; do
     names_in "$nox_depends" | grep -qx "$library" || fail "quorvel-nox does not depend on $library"
 done
 if names_in "$nox_depends" | grep -E '^(libqt|libx|qt)'; then
@@ -225,7 +226,8 @@ echo "the manual page formats without a warning and has every option and return 
 readme=$root/usr/share/doc/quorvel-nox/README.Debian
 for line in 'quorvel --add DOMAIN USER [IP]' 'quorvel --list' 'user|password|domain|ip' \
     'systemctl enable --now quorvel-update@alice.timer' \
-    'systemctl --user enable --now quorvel-update.timer' '*/5 * * * * /usr/bin/quorvel --update'; do
+    'systemctl --user enable --now quorvel-update.timer' '*/5 * * * * /usr/bin/quorvel --update' \
+    'systemctl --user enable --now quorvel-watch.service'; do
     grep -qF -- "$line" "$readme" || fail "README.Debian does not say: $line"
 done
 echo "README.Debian has the account commands, the file format, and the systemd and cron recipes"

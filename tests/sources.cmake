@@ -13,6 +13,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     ui/editing_commands_test.cpp
     accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
+    ddns/run_notices_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
