@@ -209,7 +209,7 @@ void measureFastForwardedHour() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string executable = argc > 1 ? argv[1] : QUORVEL_EXECUTABLE;
+    const std::string executable = argc > 1 && argv[1][0] != '\0' ? argv[1] : QUORVEL_EXECUTABLE;
     const std::chrono::seconds idle(argc > 2 ? std::stoi(argv[2]) : 20);
     measureProcess(executable, 1, idle);
     measureProcess(executable, 1000, idle);
