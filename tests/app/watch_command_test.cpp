@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "app/headless_fixture.h"
+#include "app/headless_lines.h"
 
 namespace quorvel {
 namespace {
@@ -155,6 +157,15 @@ TEST_F(WatchLoop, EventsLeadToRunsThatSendWhatChanged) {
         EXPECT_EQ(std::vector<std::string>(requestLines_.begin() + 3, requestLines_.end()),
                   c.afterTheFirstRun);
     }
+}
+
+// The update run's dispatch leaves the watch to a front end's loop: one without a loop says so.
+TEST_F(WatchLoop, AFrontEndWithoutALoopSaysTheWatchIsNotAvailable) {
+    ASSERT_EQ(run({"--watch", "--interval", "10"}), kExitUsageError);
+    EXPECT_TRUE(requestLines_.empty());
+    EXPECT_TRUE(output_.lines.empty());
+    EXPECT_EQ(output_.errors, std::vector<Text>{kWatchUnavailableLine});
+    EXPECT_FALSE(std::filesystem::exists(stateFile()));
 }
 
 }  // namespace

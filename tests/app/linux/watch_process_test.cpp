@@ -163,9 +163,16 @@ TEST_F(WatchProcess, AnAccountAddedToTheFileIsSentSoon) {
         watch->signal(SIGTERM);
         EXPECT_TRUE(exitedWith(watch->waitForExit(), 0)) << installation_.errors();
         const std::vector<std::string> lines = requestLines();
-        // The accounts that the first run confirmed are not sent again.
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()),
-                  (std::vector<std::string>{kEcho, kHome, kOffice, kTest, kEcho, kAdded}));
+        const std::vector<std::string> first(lines.begin() + before, lines.begin() + before + 4);
+        EXPECT_EQ(first, (std::vector<std::string>{kEcho, kHome, kOffice, kTest}));
+        // After it, the added account alone is sent: those that the first run confirmed are not
+        // sent again. (The machine's own address changes may add runs that ask only the echo.)
+        const std::vector<std::string> later(lines.begin() + before + 4, lines.end());
+        EXPECT_EQ(std::count(later.begin(), later.end(), kAdded), 1)
+            << testing::PrintToString(later);
+        EXPECT_EQ(std::count(later.begin(), later.end(), kEcho) + 1,
+                  static_cast<long>(later.size()))
+            << testing::PrintToString(later);
     }
 }
 
