@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "process_harness.h"
@@ -197,25 +197,45 @@ std::string inNetworkNamespace(const std::function<void()>& body) {
     return problem;
 }
 
-// The address added to an interface reaches the provider after the settle delay (the default five
-// seconds here), without waiting for the backstop.
-TEST(WatchNetworkNamespace, AnAddressAddedToTheMachineLeadsToARun) {
+// Runs ip with the commands of a batch file, all in one process, so that they come as a burst.
+bool runIp(const TempDir& dir, const std::string& commands) {
+    const std::string batch = dir.file("ip-batch");
+    writeFileBytes(batch, commands);
+    Child ip({"ip", "-batch", batch}, Child::Options{childEnvironment(std::nullopt)});
+    return exitedWith(ip.waitForExit(), 0);
+}
+
+// Addresses added to and removed from an interface reach the provider after the settle delay (the
+// default five seconds here), without waiting for the backstop; a burst of changes gives one run.
+TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "a network namespace of the test's own needs root (CI runs as root)";
     }
-    std::chrono::milliseconds took{0};
-    const std::string problem = inNetworkNamespace([&took] {
+    const struct {
+        const char* name;
+        std::string ipCommands;
+        std::string echoAfter;  // the public address that the echo tells from then on
+    } steps[] = {
+        {"a public address added", "addr add 198.51.100.4/32 dev lo\n", "198.51.100.4"},
+        {"a burst: three private addresses added at once",
+         "addr add 10.1.0.1/32 dev lo\naddr add 10.1.0.2/32 dev lo\naddr add 10.1.0.3/32 dev lo\n",
+         "198.51.100.5"},
+        {"the public address removed", "addr del 198.51.100.4/32 dev lo\n", "198.51.100.6"},
+    };
+    std::vector<std::chrono::milliseconds> took;
+    const std::string problem = inNetworkNamespace([&steps, &took] {
         Installation installation;
         writeFileBytes(installation.accountFile(), "li|pw2|office.example.org|\r\n");
         ::chmod(installation.accountFile().c_str(), 0600);
         LoopbackHttpServer proxy;  // its sockets are the namespace's
-        std::atomic<bool> moved{false};
-        proxy.answer([&moved](const std::string& request) {
-            const std::string address = moved ? "198.51.100.4" : "203.0.113.7";
+        std::mutex mutex;
+        std::string echoed = "203.0.113.7";
+        proxy.answer([&mutex, &echoed](const std::string& request) {
+            std::lock_guard lock(mutex);
             if (request.starts_with("GET http://ip.3322.net/ ")) {
-                return httpReply(200, address + "\n");
+                return httpReply(200, echoed + "\n");
             }
-            return httpReply(200, "good " + address);
+            return httpReply(200, "good " + echoed);
         });
         installation.arguments = {"--watch"};
         // The default settle delay; runs may follow each other after a second.
@@ -223,34 +243,40 @@ TEST(WatchNetworkNamespace, AnAddressAddedToTheMachineLeadsToARun) {
             installation.start(std::nullopt, {"http_proxy=http://" + proxy.hostPort(),
                                               "no_proxy=", "QUORVEL_WATCH_DELAYS_MS=5000,1000"});
         ASSERT_TRUE(proxy.waitForRequests(2));  // the echo and the office's update
-        // Its line is printed once the run has ended: the watch is waiting for events now.
-        const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-        while (readFileBytes(installation.dir().file("quorvel.out")).empty() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::size_t expected = 2;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            {
+                std::lock_guard lock(mutex);
+                echoed = step.echoAfter;
+            }
+            const auto changedAt = std::chrono::steady_clock::now();
+            ASSERT_TRUE(runIp(installation.dir(), step.ipCommands));
+            // The backstop is five minutes away: only the change can send it in time.
+            expected += 2;
+            ASSERT_TRUE(proxy.waitForRequests(expected)) << installation.errors();
+            took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - changedAt));
         }
-        moved = true;
-        const auto addedAt = std::chrono::steady_clock::now();
-        Child add({"ip", "addr", "add", "198.51.100.4/32", "dev", "lo"},
-                  Child::Options{childEnvironment(std::nullopt)});
-        ASSERT_TRUE(exitedWith(add.waitForExit(), 0));
-        // The backstop is five minutes away: only the address's change can send it in time.
-        ASSERT_TRUE(proxy.waitForRequests(4)) << installation.errors();
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - addedAt);
+        // Longer than the settle delay and the spacing: a second run for any change would come.
+        std::this_thread::sleep_for(std::chrono::seconds(7));
         std::vector<std::string> lines;
         for (const std::string& request : proxy.requests()) {
             lines.push_back(request.substr(0, request.find(" HTTP/")));
         }
-        EXPECT_EQ(lines, (std::vector<std::string>{kEcho, kOffice, kEcho, kOffice}));
+        EXPECT_EQ(lines, (std::vector<std::string>{kEcho, kOffice, kEcho, kOffice, kEcho, kOffice,
+                                                   kEcho, kOffice}));
         watch->signal(SIGTERM);
         EXPECT_TRUE(exitedWith(watch->waitForExit(), 0)) << installation.errors();
-        EXPECT_NE(readFileBytes(installation.dir().file("quorvel-state.txt")).find("198.51.100.4"),
+        EXPECT_NE(readFileBytes(installation.dir().file("quorvel-state.txt")).find("198.51.100.6"),
                   std::string::npos);
     });
     ASSERT_EQ(problem, "");
-    std::cout << "[ measured ] address added to the office's update request: " << took.count()
-              << " ms (settle delay 5000 ms)\n";
+    for (std::size_t i = 0; i < took.size(); ++i) {
+        std::cout << "[ measured ] " << steps[i].name
+                  << ", to the office's update request: " << took[i].count()
+                  << " ms (settle delay 5000 ms)\n";
+    }
 }
 
 }  // namespace
