@@ -61,6 +61,11 @@ LinuxWatchEvents::LinuxWatchEvents(const Text& accountFile, std::stop_token stop
     routes_ = openRouteSocket();
     if (routes_ < 0) {
         problems_.push_back(Text("无法监听本机地址的变化: ") + std::strerror(errno));
+    } else {
+        // What is there now, so that only what changes from here on counts; the run at the start
+        // covers the present.
+        learnPresent(RTM_GETLINK);
+        learnPresent(RTM_GETADDR);
     }
     folder_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     // Written and closed in place (an editor), moved in (the window's save, which replaces the
@@ -121,9 +126,39 @@ WatchEventSource::Wait LinuxWatchEvents::waitUntil(std::int64_t untilMs) {
     }
 }
 
+void LinuxWatchEvents::learnPresent(int request) {
+    struct {
+        nlmsghdr header;
+        rtgenmsg body;
+    } dump{};
+    dump.header.nlmsg_len = sizeof dump;
+    dump.header.nlmsg_type = static_cast<std::uint16_t>(request);
+    dump.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    dump.header.nlmsg_seq = static_cast<std::uint32_t>(request);
+    dump.body.rtgen_family = AF_UNSPEC;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(routes_, &dump, sizeof dump, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) < 0) {
+        return;
+    }
+    // The answer ends with NLMSG_DONE; the kernel sends it at once, so a second is plenty.
+    learning_ = true;
+    dumpDone_ = false;
+    const std::int64_t until = nowMs() + 1'000;
+    while (!dumpDone_ && nowMs() < until) {
+        pollfd ready{routes_, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(until - nowMs())) <= 0) {
+            break;
+        }
+        readRouteMessages();
+    }
+    learning_ = false;
+}
+
 bool LinuxWatchEvents::readRouteMessages() {
     bool changed = false;
-    alignas(nlmsghdr) char buffer[16384];
+    alignas(nlmsghdr) char buffer[32768];
     while (true) {
         const ssize_t received = ::recv(routes_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (received < 0) {
@@ -154,9 +189,15 @@ bool LinuxWatchEvents::readRouteMessages() {
                     }
                     break;
                 }
+                case NLMSG_DONE:
+                    dumpDone_ = true;
+                    break;
                 default:
                     break;
             }
+        }
+        if (learning_) {
+            changed = false;
         }
     }
 }
@@ -177,8 +218,7 @@ bool LinuxWatchEvents::noteAddress(const nlmsghdr* message) {
         return true;
     }
     // A known address told again has had its lifetimes renewed (IPv6's router advertisements do
-    // so every few minutes). An address that was there before the watch started is not known, so
-    // its first renewal counts once as a change.
+    // so every few minutes): no change.
     return addresses_.insert(key).second;
 }
 

@@ -31,6 +31,9 @@ class LinuxWatchEvents final : public WatchEventSource {
     const std::vector<Text>& problems() const { return problems_; }
 
   private:
+    // Learns the links or the addresses there are (RTM_GETLINK, RTM_GETADDR) without counting
+    // them as changes.
+    void learnPresent(int request);
     bool readRouteMessages();
     // Whether an address's message changes the machine's addresses.
     bool noteAddress(const nlmsghdr* message);
@@ -46,6 +49,8 @@ class LinuxWatchEvents final : public WatchEventSource {
     std::map<int, unsigned> linkFlags_;
     // Each address as interface, family, prefix length and bytes.
     std::set<Text> addresses_;
+    bool learning_ = false;
+    bool dumpDone_ = false;
     std::vector<Text> problems_;
 };
 

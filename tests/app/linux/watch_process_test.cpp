@@ -215,12 +215,17 @@ TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
         const char* name;
         std::string ipCommands;
         std::string echoAfter;  // the public address that the echo tells from then on
+        bool runs = true;
     } steps[] = {
         {"a public address added", "addr add 198.51.100.4/32 dev lo\n", "198.51.100.4"},
         {"a burst: three private addresses added at once",
          "addr add 10.1.0.1/32 dev lo\naddr add 10.1.0.2/32 dev lo\naddr add 10.1.0.3/32 dev lo\n",
          "198.51.100.5"},
         {"the public address removed", "addr del 198.51.100.4/32 dev lo\n", "198.51.100.6"},
+        // As a router's advertisement renews them; the address was there before the watch.
+        {"an address's lifetimes renewed",
+         "addr change 2001:db8::7/128 dev lo valid_lft 2000 preferred_lft 2000\n",
+         "198.51.100.6", false},
     };
     std::vector<std::chrono::milliseconds> took;
     const std::string problem = inNetworkNamespace([&steps, &took] {
@@ -237,6 +242,9 @@ TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
             }
             return httpReply(200, "good " + echoed);
         });
+        ASSERT_TRUE(
+            runIp(installation.dir(),
+                  "addr add 2001:db8::7/128 dev lo valid_lft 1000 preferred_lft 1000\n"));
         installation.arguments = {"--watch"};
         // The default settle delay; runs may follow each other after a second.
         const auto watch =
@@ -252,6 +260,9 @@ TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
             }
             const auto changedAt = std::chrono::steady_clock::now();
             ASSERT_TRUE(runIp(installation.dir(), step.ipCommands));
+            if (!step.runs) {
+                continue;  // the quiet time below shows that no run follows
+            }
             // The backstop is five minutes away: only the change can send it in time.
             expected += 2;
             ASSERT_TRUE(proxy.waitForRequests(expected)) << installation.errors();
