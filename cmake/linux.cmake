@@ -19,6 +19,8 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/http_curl.cpp
     src/platform/linux/termination_signals.cpp
     src/platform/linux/termination_watch.cpp
+    src/platform/linux/watch_events.cpp
+    src/platform/linux/watch_claim.cpp
     src/platform/linux/threads.cpp
     src/platform/linux/session_bus_notifier.cpp
 )
@@ -94,7 +96,7 @@ quorvel_warnings(quorvel_window)
 function(quorvel_program target installed)
     add_executable(${target}
         src/app/linux/main.cpp src/app/linux/terminal_output.cpp src/app/linux/terminal_input.cpp
-        src/app/linux/window_module.cpp)
+        src/app/linux/window_module.cpp src/app/linux/watch_main.cpp)
     # The whole core, exported, so that the window's module finds every function it calls here.
     target_link_libraries(${target} PRIVATE
         "$<LINK_LIBRARY:WHOLE_ARCHIVE,quorvel_core,quorvel_platform_linux>" CURL::libcurl

@@ -14,6 +14,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
     ddns/run_notices_test.cpp
+    ddns/watch_schedule_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
@@ -33,6 +34,7 @@ set(QUORVEL_DDNS_TEST_SOURCES
     app/headless_answers_test.cpp
     app/headless_quiet_test.cpp
     app/status_command_test.cpp
+    app/watch_command_test.cpp
     ui/event_map_test.cpp
     ui/event_map_close_test.cpp
 )

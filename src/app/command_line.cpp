@@ -23,10 +23,10 @@ constexpr CommandOption kCommands[] = {
     {"--add", HeadlessCommand::Add, 2, 3},       {"--remove", HeadlessCommand::Remove, 1, 2},
     {"--list", HeadlessCommand::List, 0, 0},     {"--help", HeadlessCommand::Help, 0, 0},
     {"-h", HeadlessCommand::Help, 0, 0},         {"--version", HeadlessCommand::Version, 0, 0},
-    {"-V", HeadlessCommand::Version, 0, 0},
+    {"-V", HeadlessCommand::Version, 0, 0},      {"--watch", HeadlessCommand::Watch, 0, 0},
 };
 
-constexpr const char* kModifiers[] = {"--force", "-v", "--verbose"};
+constexpr const char* kModifiers[] = {"--force", "-v", "--verbose", "--interval"};
 
 const CommandOption* commandOption(const Text& argument) {
     for (const CommandOption& option : kCommands) {
@@ -93,12 +93,26 @@ Text operandsProblem(const CommandOption& option) {
     return Text(option.spelling) + " 不带其他参数";
 }
 
+// The minutes that follow --interval: a whole number within the bounds, in plain digits.
+std::optional<int> intervalMinutesOf(const Text& word) {
+    if (word.empty() || word.size() > 6 ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int minutes = std::stoi(word);
+    if (minutes < kFewestIntervalMinutes || minutes > kMostIntervalMinutes) {
+        return std::nullopt;
+    }
+    return minutes;
+}
+
 // Our options, each at most once, with one command; anything else is refused by name, so that
 // nothing runs half understood.
 CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
     const CommandOption* command = nullptr;
     std::optional<Text> force;
     std::optional<Text> verbose;
+    std::optional<int> interval;
     std::vector<Text> operands;
     std::vector<std::size_t> operandPlaces;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
@@ -118,6 +132,17 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
                 return usageError("多余的参数: " + argument);
             }
             verbose = argument;
+        } else if (argument == "--interval") {
+            if (interval) {
+                return usageError("多余的参数: " + argument);
+            }
+            // The minutes are no secret: they may be named as typed.
+            interval = index + 1 < arguments.size() ? intervalMinutesOf(arguments[index + 1])
+                                                    : std::nullopt;
+            if (!interval) {
+                return usageError("--interval 后须是分钟数: 至少为 1 的整数, 至多一周");
+            }
+            ++index;
         } else if (command != nullptr && command->mostOperands > 0 && !argument.starts_with("-")) {
             operands.push_back(argument);
             operandPlaces.push_back(index);
@@ -125,12 +150,19 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
             return usageError(refusedArgument(arguments, index));
         }
     }
-    if (command == nullptr) {
-        return usageError((force ? *force : *verbose) + " 只能与 --update 同用");
+    const bool update = command != nullptr && command->command == HeadlessCommand::Update;
+    const bool watch = command != nullptr && command->command == HeadlessCommand::Watch;
+    if (force && !update) {
+        return usageError(*force + " 只能与 --update 同用");
     }
-    const bool update = command->command == HeadlessCommand::Update;
-    if ((force || verbose) && !update) {
-        return usageError((force ? *force : *verbose) + " 只能与 --update 同用");
+    if (verbose && !update && !watch) {
+        return usageError(*verbose + " 只能与 --update 或 --watch 同用");
+    }
+    if (interval && !watch) {
+        return usageError("--interval 只能与 --watch 同用");
+    }
+    if (command == nullptr) {
+        return usageError("缺少命令");  // not reached: a modifier alone is refused above
     }
     if (operands.size() > command->mostOperands) {
         return usageError(refusedArgument(arguments, operandPlaces[command->mostOperands]) + "; " +
@@ -142,6 +174,9 @@ CommandLine parseOwnOptions(const std::vector<Text>& arguments) {
     CommandLine line;
     line.command = update && force ? HeadlessCommand::ForceUpdate : command->command;
     line.verbose = verbose.has_value();
+    if (interval) {
+        line.intervalMinutes = *interval;
+    }
     line.operands = std::move(operands);
     return line;
 }

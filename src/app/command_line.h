@@ -12,6 +12,7 @@ enum class HeadlessCommand {
     Window,
     Update,
     ForceUpdate,
+    Watch,
     Status,
     Add,
     Remove,
@@ -32,10 +33,16 @@ enum class ArgumentStyle {
     Windows,
 };
 
+// The bounds of --interval: a minute at least, a week at most.
+inline constexpr int kFewestIntervalMinutes = 1;
+inline constexpr int kMostIntervalMinutes = 7 * 24 * 60;
+
 struct CommandLine {
     HeadlessCommand command = HeadlessCommand::Window;
-    // --update: a line for every account, the unchanged ones too.
+    // --update, --watch: a line for every account, the unchanged ones too.
     bool verbose = false;
+    // --watch: minutes between two runs when no event asks for one sooner (--interval).
+    int intervalMinutes = 5;
     // --add DOMAIN USER [IP], --remove DOMAIN [USER]: as typed, in the terminal's encoding.
     std::vector<Text> operands;
     // A usage error's reason, naming the argument refused.

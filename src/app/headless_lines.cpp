@@ -7,13 +7,19 @@
 namespace quorvel {
 
 const char kUsage[] =
-    "用法: quorvel [--update [--force] [-v] | --status | --add 域名 用户名 [IP] |\n"
-    "               --remove 域名 [用户名] | --list | --help | --version]\n"
+    "用法: quorvel [--update [--force] [-v] | --watch [--interval 分钟] [-v] | --status |\n"
+    "               --add 域名 用户名 [IP] | --remove 域名 [用户名] | --list | --help | "
+    "--version]\n"
     "  不带参数      打开窗口\n"
     "  --update      不开窗口, 发送 peizhi.ini 中需要更新的帐号: 地址有变化, 帐号有改动,\n"
     "                或 25 天未确认; 只为发送了、失败、暂停或暂缓的帐号打印一行\n"
     "  --force       与 --update 同用: 发送所有帐号, 暂停的也发送\n"
-    "  -v, --verbose 与 --update 同用: 每个帐号打印一行\n"
+    "  -v, --verbose 与 --update 或 --watch 同用: 每个帐号打印一行\n"
+    "  --watch       常驻运行, 与 --update 一样发送: 启动时, 本机地址变化几秒后, 从睡眠恢复后,\n"
+    "                peizhi.ini 改动后, 及每隔一段时间; 两次之间至少一分钟; 收到 SIGTERM 或\n"
+    "                Ctrl+C 时保存状态后退出; 同一帐号文件只能有一个 --watch\n"
+    "  --interval 分钟\n"
+    "                与 --watch 同用: 没有事件时每隔多少分钟发送一次 (默认 5, 至少 1)\n"
     "  --status      不发送, 显示每个帐号上次的结果\n"
     "  --add 域名 用户名 [IP]\n"
     "                添加帐号; 密码从标准输入读一行 (在终端上输入时不显示)\n"

@@ -16,6 +16,9 @@ extern const char kUsage[];
 // The line of an account that was confirmed before and needed no request.
 inline constexpr char kStatusUnchanged[] = "IP未变化";
 
+// Said by a front end that cannot watch yet, when asked to.
+inline constexpr char kWatchUnavailableLine[] = "此版本尚不支持 --watch";
+
 // "<domain> <the window's status text>", and for anything but a confirmation what later runs do
 // about it, in brackets.
 Text answerLine(const Text& domain, const UpdateAnswer& answer);

@@ -320,6 +320,11 @@ int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings
         case HeadlessCommand::Remove:
         case HeadlessCommand::List:
             return runAccountCommand(commandLine, settings, output, input);
+        case HeadlessCommand::Watch:
+            // The resident run is a loop of the front end's own around the update run (runWatch);
+            // a front end that has none yet says so.
+            output.printError(kWatchUnavailableLine);
+            return kExitUsageError;
         case HeadlessCommand::Window:
         case HeadlessCommand::UsageError:
             break;

@@ -71,6 +71,7 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         HeadlessCommand command;
         bool verbose;
         std::vector<Text> operands;
+        int intervalMinutes = 5;
     } accepted[] = {
         {{"--update", "-v"}, HeadlessCommand::Update, true, {}},
         {{"--verbose", "--force", "--update"}, HeadlessCommand::ForceUpdate, true, {}},
@@ -89,6 +90,11 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
          HeadlessCommand::Remove,
          false,
          {"a.3322.org", "alice"}},
+        {{"--watch"}, HeadlessCommand::Watch, false, {}, 5},
+        {{"--watch", "-v", "--interval", "1"}, HeadlessCommand::Watch, true, {}, 1},
+        {{"--interval", "30", "--watch"}, HeadlessCommand::Watch, false, {}, 30},
+        {{"--verbose", "--watch", "--interval", "10080"}, HeadlessCommand::Watch, true, {}, 10080},
+        {{"--watch", "--interval", "007"}, HeadlessCommand::Watch, false, {}, 7},
     };
     for (const ArgumentStyle style : {ArgumentStyle::Toolkit, ArgumentStyle::Windows}) {
         for (const auto& c : accepted) {
@@ -97,6 +103,7 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
             EXPECT_EQ(line.command, c.command);
             EXPECT_EQ(line.verbose, c.verbose);
             EXPECT_EQ(line.operands, c.operands);
+            EXPECT_EQ(line.intervalMinutes, c.intervalMinutes);
             EXPECT_TRUE(line.problem.empty()) << line.problem;
         }
     }
@@ -123,6 +130,19 @@ TEST(CommandLine, OwnOptionsGiveOneCommandAndARefusalNamesItsArgument) {
         {{"a.3322.org", "--add", "alice"}, "第 1 个"},
         {{"--update", ""}, "第 2 个 (空的)"},
         {{"--", "--update"}, "--"},
+        {{"--watch", "--force"}, "--force"},
+        {{"--watch", "--update"}, "--update"},
+        {{"--watch", "extra"}, "第 2 个"},
+        {{"--watch", "--interval"}, "--interval"},
+        {{"--watch", "--interval", "0"}, "--interval"},
+        {{"--watch", "--interval", "-5"}, "--interval"},
+        {{"--watch", "--interval", "1.5"}, "--interval"},
+        {{"--watch", "--interval", "10081"}, "--interval"},
+        {{"--watch", "--interval", "99999999999"}, "--interval"},
+        {{"--watch", "--interval", "5", "--interval", "6"}, "--interval"},
+        {{"--update", "--interval", "5"}, "--interval"},
+        {{"--interval", "5"}, "--interval"},
+        {{"--status", "-v"}, "-v"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

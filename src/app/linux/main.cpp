@@ -7,6 +7,7 @@
 #include "app/headless_update.h"
 #include "app/linux/terminal_input.h"
 #include "app/linux/terminal_output.h"
+#include "app/linux/watch_main.h"
 #include "app/linux/window_module.h"
 #include "app/program.h"
 #include "platform/linux/standard_streams.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
                                           : quorvel::ProgramCopy::Portable);
     const quorvel::CommandLine commandLine =
         quorvel::parseCommandLine(std::vector<quorvel::Text>(argv + 1, argv + argc));
+    if (commandLine.command == quorvel::HeadlessCommand::Watch) {
+        std::signal(SIGPIPE, SIG_IGN);
+        return quorvel::finishProgram(quorvel::runLinuxWatch(commandLine));
+    }
     if (commandLine.command != quorvel::HeadlessCommand::Window) {
         // A reader that goes away early ("quorvel --update | head -1") costs only the lines: the
         // remaining accounts are still sent and the state is still saved.
