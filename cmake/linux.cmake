@@ -16,6 +16,7 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/termination_signals.cpp
     src/platform/linux/termination_watch.cpp
     src/platform/linux/threads.cpp
+    src/platform/linux/file_lock.cpp
 )
 target_include_directories(quorvel_platform_linux PUBLIC src)
 target_link_libraries(quorvel_platform_linux PUBLIC CURL::libcurl Threads::Threads)
