@@ -13,6 +13,8 @@ set(QUORVEL_CORE_TEST_SOURCES
     ui/editing_commands_test.cpp
     accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
+    ddns/account_run_test.cpp
+    ddns/state_lock_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
