@@ -159,8 +159,9 @@ AccountRunResult runAccounts(std::vector<AccountRow> rows, const UpdateState& re
         account.succeeded = succeeded(account);
         result.succeeded = result.succeeded && account.succeeded;
         if (!account.laterTwin) {
-            if (std::optional<AccountRecord> record = recordAfter(account, now)) {
-                result.state.push_back(std::move(*record));
+            account.recordAfter = recordAfter(account, now);
+            if (account.recordAfter) {
+                result.state.push_back(*account.recordAfter);
             }
         }
     }

@@ -29,20 +29,22 @@ struct AccountRunSeams {
 struct RunAccount {
     AccountRow row;
     AccountKey key;
-    std::optional<AccountRecord> record;   // what earlier runs left of it
-    std::optional<Text> target;            // the address its record should hold, when known
-    std::optional<std::size_t> laterTwin;  // the index of a later account of the same domain and
-                                           // user name, which stands for this one
-    bool reached = false;                  // false for an account after a stop
+    std::optional<AccountRecord> record;  // what earlier runs left of it
+    std::optional<Text> target;           // the address its record should hold, when known
+    // The index of a later account of the same domain and user name, which stands for this one.
+    std::optional<std::size_t> laterTwin;
+    bool reached = false;  // false for an account after a stop
     Plan plan = Plan::Send;
     std::optional<UpdateAnswer> answer;  // once its request has returned
-    bool succeeded = false;              // confirmed, unchanged, or stood for by its later twin
+    // What the next run relies on: what this run learnt, else the earlier record; none for an
+    // earlier twin (its later row keeps the record).
+    std::optional<AccountRecord> recordAfter;
+    bool succeeded = false;  // confirmed, unchanged, or stood for by its later twin
 };
 
 struct AccountRunResult {
     std::vector<RunAccount> accounts;  // the rows that name an account, in the file's order
-    // The records for the state file: one per account that is not a later one's twin, what this
-    // run learnt or else what was known.
+    // The records for the state file: each account's recordAfter, in order.
     UpdateState state;
     std::optional<PublicAddress> echo;  // the public address, when it was asked for
     // No request reached anything: the echo (when asked) and every update failed to connect or to

@@ -315,6 +315,16 @@ TEST(AccountRunVerdicts, EachAccountSaysWhetherItSucceeded) {
     }
     EXPECT_EQ(result.accounts[2].target, Text("203.0.113.7"));
     EXPECT_EQ(result.accounts[1].target, Text("192.0.2.10"));
+    // The record that each account leaves: the twin none, the unchanged one its earlier record,
+    // the confirmed one a new record of its target, the refused one a hold.
+    EXPECT_FALSE(result.accounts[0].recordAfter);
+    EXPECT_EQ(result.accounts[1].recordAfter, result.accounts[1].record);
+    ASSERT_TRUE(result.accounts[2].recordAfter);
+    EXPECT_EQ(described(*result.accounts[2].recordAfter),
+              "\xB2\xE2\xCA\xD4.example.net confirmed 203.0.113.7 now");
+    ASSERT_TRUE(result.accounts[3].recordAfter);
+    EXPECT_EQ(result.accounts[3].recordAfter->kind, RecordKind::Held);
+    EXPECT_EQ(result.state.size(), 3u);
     EXPECT_FALSE(result.succeeded);
 }
 
