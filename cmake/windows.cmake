@@ -21,6 +21,7 @@ add_library(quorvel_platform_windows STATIC
     src/platform/windows/wininet_exchange.cpp
     src/platform/windows/wininet_probe.cpp
     src/platform/windows/threads.cpp
+    src/platform/windows/file_lock.cpp
 )
 target_include_directories(quorvel_platform_windows PUBLIC src)
 # shell32 and ole32: the user's roaming settings folder (SHGetKnownFolderPath, CoTaskMemFree).

@@ -267,7 +267,7 @@ if ((blocked_status != 1)) || ! grep -q '无法保存帐号' "$scratch/blocked.e
     cat "$scratch/blocked.err"
     fail "quorvel --update without a settings folder ended with $blocked_status"
 fi
-for name in peizhi.ini quorvel-state.txt; do
+for name in peizhi.ini quorvel-state.txt quorvel-state.lock; do
     [[ ! -e "$(dirname "$program")/$name" ]] || fail "the installed copy wrote $name beside itself"
 done
 echo "without a settings folder the installed copy says so and writes nothing"

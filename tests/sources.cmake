@@ -15,6 +15,8 @@ set(QUORVEL_CORE_TEST_SOURCES
     ui/window_layout_test.cpp
     ddns/run_notices_test.cpp
     ddns/watch_schedule_test.cpp
+    ddns/account_run_test.cpp
+    ddns/state_lock_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp

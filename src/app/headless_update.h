@@ -61,8 +61,10 @@ Text headlessUserAgent(const Text& version);
 
 // Carries out any command but Window and returns the process's exit code. Once a stop is
 // requested, no new request starts, the one in flight ends, and the state of the accounts that
-// finished is saved before the run returns. The account commands read through `input`; without
-// one they have no password and no window to ask about.
+// finished is saved before the run returns. An update waits while another run (in this process
+// or another) holds the records of the same account file, then works on what that run left; a
+// stop during the wait ends it at once, with nothing saved. The account commands read through
+// `input`; without one they have no password and no window to ask about.
 int runHeadless(const CommandLine& commandLine, const HeadlessSettings& settings,
                 HeadlessOutput& output, std::stop_token stop = {}, HeadlessInput* input = nullptr);
 

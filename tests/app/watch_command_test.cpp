@@ -24,7 +24,7 @@ constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 const std::string kAccountFile =
     "zhao|pw2|office.example.org|\r\n"
     "wang|pw3|fixed.example.net|192.0.2.30\r\n";
-const std::string kOffice = updateLine("office.example.org", "");
+const std::string kOfficeRequestLine = updateLine("office.example.org", "");
 const std::string kFixed = updateLine("fixed.example.net", "192.0.2.30");
 
 struct ScriptedEvent {
@@ -104,7 +104,7 @@ class WatchLoop : public test::HeadlessFixture {
 TEST_F(WatchLoop, ADayWithoutChangesSendsOnlyTheFirstUpdatesAndTheBackstopsEchoes) {
     ScriptedSource source({}, kDayMs - 1);
     ASSERT_EQ(watch(source), kExitSuccess);
-    EXPECT_EQ(count(kOffice), 1);
+    EXPECT_EQ(count(kOfficeRequestLine), 1);
     EXPECT_EQ(count(kFixed), 1);
     EXPECT_EQ(count(kEchoLine), 288);
     // Each wait reaches the next backstop: no other wake-up.
@@ -130,18 +130,18 @@ TEST_F(WatchLoop, EventsLeadToRunsThatSendWhatChanged) {
     } cases[] = {
         {"the address changed",
          {{10 * kMinuteMs, WatchEvent::AddressChanged, newAddress}},
-         {kEchoLine, kEchoLine, kOffice}},  // the backstop at 5 minutes, then the change's run
+         {kEchoLine, kEchoLine, kOfficeRequestLine}},  // the backstop at 5 minutes, then the change's run
         {"a burst of changes",
          {{7 * kMinuteMs, WatchEvent::AddressChanged, newAddress},
           {7 * kMinuteMs + 500, WatchEvent::AddressChanged, {}},
           {7 * kMinuteMs + 900, WatchEvent::AddressChanged, {}}},
-         {kEchoLine, kEchoLine, kOffice}},
+         {kEchoLine, kEchoLine, kOfficeRequestLine}},
         {"an account added",
          {{6 * kMinuteMs, WatchEvent::AccountFileChanged, addAccount}},
          {kEchoLine, kEchoLine, updateLine("new.example.com", "192.0.2.40")}},
         {"woken up with a new address",
          {{8 * kMinuteMs, WatchEvent::Resumed, newAddress}},
-         {kEchoLine, kEchoLine, kOffice}},
+         {kEchoLine, kEchoLine, kOfficeRequestLine}},
         {"a change that the echo does not see",
          {{8 * kMinuteMs, WatchEvent::AddressChanged, {}}},
          {kEchoLine, kEchoLine}},
