@@ -13,9 +13,9 @@
 namespace quorvel {
 namespace {
 
-constexpr std::int64_t kNow = 1'800'000'000;
-constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kDay = 24 * 60 * kMinute;
+constexpr std::int64_t kRunNow = 1'800'000'000;
+constexpr std::int64_t kRunMinute = 60;
+constexpr std::int64_t kRunDay = 24 * 60 * kRunMinute;
 
 UpdateAnswer answerOf(HttpFailure failure, int status = 0, const Text& body = "") {
     UpdateAnswer answer;
@@ -31,12 +31,12 @@ UpdateAnswer provider(int status, const Text& body) {
     return answerOf(HttpFailure::None, status, body);
 }
 
-const AccountRow kHome{"\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "home.example.net", "192.0.2.10", ""};
-const AccountRow kOffice{"zhao", "pw2", "office.example.org", "", ""};
-const AccountRow kTest{"wang", "pw3", "\xB2\xE2\xCA\xD4.example.net", "", ""};
-// kOffice's domain in other letter cases, under the same user name: the same record.
-const AccountRow kOfficeAgain{"zhao", "pw9", "OFFICE.example.org", "", ""};
-const AccountRow kEmpty{"", "", "", "", ""};
+const AccountRow kHomeRow{"\xD5\xC5\xC8\xFD", "mi\x81\x7Cma", "home.example.net", "192.0.2.10", ""};
+const AccountRow kOfficeRow{"zhao", "pw2", "office.example.org", "", ""};
+const AccountRow kTestRow{"wang", "pw3", "\xB2\xE2\xCA\xD4.example.net", "", ""};
+// kOfficeRow's domain in other letter cases, under the same user name: the same record.
+const AccountRow kOfficeAgainRow{"zhao", "pw9", "OFFICE.example.org", "", ""};
+const AccountRow kEmptyRow{"", "", "", "", ""};
 
 AccountRecord record(const AccountRow& row, RecordKind kind, const Text& addressOrCause,
                      std::int64_t time) {
@@ -53,7 +53,7 @@ std::string described(const AccountRecord& made) {
                           ? made.address
                           : made.cause.substr(0, made.cause.find(':'));
     return made.account.domain + " " + kinds[static_cast<int>(made.kind)] + " " + what + " " +
-           (made.time == kNow ? "now" : "earlier");
+           (made.time == kRunNow ? "now" : "earlier");
 }
 
 // What the observer saw of an account: its twin, its answer's meaning, or its plan.
@@ -93,7 +93,7 @@ const PublicAddress kEchoUnreached{std::nullopt, HttpFailure::NotConnected};
 
 const std::vector<RunCase> kCases = {
     {"TheFirstRunAsksTheEchoOnceAndSendsEveryAccountInOrder",
-     {kHome, kEmpty, kOffice},
+     {kHomeRow, kEmptyRow, kOfficeRow},
      {},
      false,
      kEcho,
@@ -105,8 +105,8 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"FixedAddressesConfirmedRecentlyNeedNeitherEchoNorRequest",
-     {kHome},
-     {record(kHome, RecordKind::Confirmed, "192.0.2.10", kNow - kDay)},
+     {kHomeRow},
+     {record(kHomeRow, RecordKind::Confirmed, "192.0.2.10", kRunNow - kRunDay)},
      false,
      kEcho,
      {},
@@ -116,9 +116,9 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"HeldAndPausedAccountsAskNoEchoSendNothingAndFail",
-     {kOffice, kTest},
-     {record(kOffice, RecordKind::Held, "badauth: x", kNow - 40 * kDay),
-      record(kTest, RecordKind::Paused, "dnserr: x", kNow - 29 * kMinute)},
+     {kOfficeRow, kTestRow},
+     {record(kOfficeRow, RecordKind::Held, "badauth: x", kRunNow - 40 * kRunDay),
+      record(kTestRow, RecordKind::Paused, "dnserr: x", kRunNow - 29 * kRunMinute)},
      false,
      kEcho,
      {},
@@ -129,10 +129,10 @@ const std::vector<RunCase> kCases = {
      false,
      false},
     {"APauseOverAndAChangedPasswordAreSentAgain",
-     {kOffice, kTest},
+     {kOfficeRow, kTestRow},
      {record(AccountRow{"zhao", "old", "office.example.org", "", ""}, RecordKind::Held,
-             "badauth: x", kNow - kMinute),
-      record(kTest, RecordKind::Paused, "dnserr: x", kNow - 30 * kMinute)},
+             "badauth: x", kRunNow - kRunMinute),
+      record(kTestRow, RecordKind::Paused, "dnserr: x", kRunNow - 30 * kRunMinute)},
      false,
      kEcho,
      {},
@@ -144,9 +144,9 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"ANewPublicAddressSendsOnlyTheAccountThatLeavesItOpen",
-     {kHome, kOffice},
-     {record(kHome, RecordKind::Confirmed, "192.0.2.10", kNow - kDay),
-      record(kOffice, RecordKind::Confirmed, "198.51.100.4", kNow - kDay)},
+     {kHomeRow, kOfficeRow},
+     {record(kHomeRow, RecordKind::Confirmed, "192.0.2.10", kRunNow - kRunDay),
+      record(kOfficeRow, RecordKind::Confirmed, "198.51.100.4", kRunNow - kRunDay)},
      false,
      kEcho,
      {},
@@ -158,9 +158,9 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"ForceSendsHeldPausedAndUnchangedAccounts",
-     {kHome, kOffice},
-     {record(kHome, RecordKind::Confirmed, "192.0.2.10", kNow - kDay),
-      record(kOffice, RecordKind::Held, "badauth: x", kNow - kDay)},
+     {kHomeRow, kOfficeRow},
+     {record(kHomeRow, RecordKind::Confirmed, "192.0.2.10", kRunNow - kRunDay),
+      record(kOfficeRow, RecordKind::Held, "badauth: x", kRunNow - kRunDay)},
      true,
      kEcho,
      {},
@@ -171,8 +171,8 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"AnEarlierTwinIsLeftToTheLaterRowWhichKeepsTheOnlyRecord",
-     {kOffice, kHome, kOfficeAgain},
-     {record(kOffice, RecordKind::Confirmed, "203.0.113.7", kNow - kDay)},
+     {kOfficeRow, kHomeRow, kOfficeAgainRow},
+     {record(kOfficeRow, RecordKind::Confirmed, "203.0.113.7", kRunNow - kRunDay)},
      false,
      kEcho,
      {},
@@ -184,8 +184,8 @@ const std::vector<RunCase> kCases = {
      false,
      true},
     {"RefusalsHoldFaultsPauseAndAnythingElseKeepsWhatWasKnown",
-     {kHome, kOffice, kTest},
-     {record(kTest, RecordKind::Confirmed, "198.51.100.4", kNow - kDay)},
+     {kHomeRow, kOfficeRow, kTestRow},
+     {record(kTestRow, RecordKind::Confirmed, "198.51.100.4", kRunNow - kRunDay)},
      false,
      kEcho,
      {{"home.example.net", provider(401, "badauth")},
@@ -200,8 +200,8 @@ const std::vector<RunCase> kCases = {
      false,
      false},
     {"NothingReachedIsOfflineAndKeepsTheRecords",
-     {kHome, kOffice},
-     {record(kHome, RecordKind::Confirmed, "192.0.2.1", kNow - kDay)},
+     {kHomeRow, kOfficeRow},
+     {record(kHomeRow, RecordKind::Confirmed, "192.0.2.1", kRunNow - kRunDay)},
      false,
      kEchoUnreached,
      {{"home.example.net", answerOf(HttpFailure::NotResolved)},
@@ -213,7 +213,7 @@ const std::vector<RunCase> kCases = {
      true,
      false},
     {"AnUpdateThatReachedTheProviderIsNotOfflineThoughTheEchoFailed",
-     {kHome, kOffice},
+     {kHomeRow, kOfficeRow},
      {},
      false,
      kEchoUnreached,
@@ -225,8 +225,8 @@ const std::vector<RunCase> kCases = {
      false,
      false},
     {"AStopMidwayEndsTheRunAfterTheRequestInFlightAndKeepsTheRestAsItWas",
-     {kHome, kOffice, kTest},
-     {record(kTest, RecordKind::Confirmed, "198.51.100.4", kNow - kDay)},
+     {kHomeRow, kOfficeRow, kTestRow},
+     {record(kTestRow, RecordKind::Confirmed, "198.51.100.4", kRunNow - kRunDay)},
      false,
      kEcho,
      {{"office.example.org", answerOf(HttpFailure::Aborted)}},
@@ -238,8 +238,8 @@ const std::vector<RunCase> kCases = {
      false,
      false},
     {"NoAccountIsNoSuccessAndLeavesNoRecord",
-     {kEmpty},
-     {record(kHome, RecordKind::Confirmed, "192.0.2.10", kNow - kDay)},
+     {kEmptyRow},
+     {record(kHomeRow, RecordKind::Confirmed, "192.0.2.10", kRunNow - kRunDay)},
      false,
      kEcho,
      {},
@@ -273,7 +273,7 @@ TEST_P(AccountRun, DecidesSendsAndRecords) {
                        : provider(200, "good " + c.echo.address.value_or("192.0.2.99"));
         }};
     const AccountRunResult result =
-        runAccounts(c.rows, c.records, kNow, c.force, stopper.get_token(), seams,
+        runAccounts(c.rows, c.records, kRunNow, c.force, stopper.get_token(), seams,
                     [&](const RunAccount& account) { events.push_back(seen(account)); });
 
     EXPECT_EQ(events, c.events);
@@ -300,9 +300,9 @@ TEST(AccountRunVerdicts, EachAccountSaysWhetherItSucceeded) {
                                                : provider(200, "good 203.0.113.7");
                                 }};
     const AccountRunResult result =
-        runAccounts({kOffice, kHome, kTest, kOfficeAgain},
-                    {record(kHome, RecordKind::Confirmed, "192.0.2.10", kNow - kMinute)}, kNow,
-                    false, {}, seams);
+        runAccounts({kOfficeRow, kHomeRow, kTestRow, kOfficeAgainRow},
+                    {record(kHomeRow, RecordKind::Confirmed, "192.0.2.10", kRunNow - kRunMinute)},
+                    kRunNow, false, {}, seams);
     ASSERT_EQ(result.accounts.size(), 4u);
     // An earlier twin succeeds for the later row that stands for it, which here failed.
     const std::vector<bool> succeeded = {true, true, true, false};
@@ -330,10 +330,12 @@ TEST(AccountRunVerdicts, EachAccountSaysWhetherItSucceeded) {
 
 // The state file's bound grows with the accounts' cells, and rows that name no account add nothing.
 TEST(AccountRunVerdicts, TheStateFilesBoundCountsOnlyAccounts) {
-    EXPECT_EQ(stateFileLimitForRows({kHome, kEmpty, kEmpty}), stateFileLimitForRows({kHome}));
-    EXPECT_EQ(stateFileLimitForRows({kHome}),
-              stateFileLimitFor(1, kHome.domain.size() + kHome.userName.size() + kHome.ip.size()));
-    EXPECT_LT(stateFileLimitForRows({kHome}), stateFileLimitForRows({kHome, kOffice}));
+    EXPECT_EQ(stateFileLimitForRows({kHomeRow, kEmptyRow, kEmptyRow}),
+              stateFileLimitForRows({kHomeRow}));
+    EXPECT_EQ(stateFileLimitForRows({kHomeRow}),
+              stateFileLimitFor(
+                  1, kHomeRow.domain.size() + kHomeRow.userName.size() + kHomeRow.ip.size()));
+    EXPECT_LT(stateFileLimitForRows({kHomeRow}), stateFileLimitForRows({kHomeRow, kOfficeRow}));
 }
 
 }  // namespace

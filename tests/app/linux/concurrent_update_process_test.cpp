@@ -14,11 +14,11 @@
 namespace quorvel::test {
 namespace {
 
-const std::string kEcho = "GET http://ip.3322.net/";
-const std::string kHome =
+const std::string kEchoRequest = "GET http://ip.3322.net/";
+const std::string kHomeRequest =
     "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=home.example.net"
     "&myip=192.0.2.10&wildcard=OFF";
-const std::string kOffice =
+const std::string kOfficeRequest =
     "GET http://members.3322.net/dyndns/update?system=dyndns&hostname=office.example.org"
     "&myip=&wildcard=OFF";
 
@@ -134,7 +134,8 @@ TEST_F(ConcurrentUpdates, TheSecondRunWaitsForTheFirstsRecordsAndSendsNothingTwi
     // Each account once, by the first run; the second asked only for the public address to
     // compare the first's records with. Had it not waited, it would have read no record and sent
     // both accounts again.
-    EXPECT_EQ(requestLines(), (std::vector<std::string>{kEcho, kHome, kOffice, kEcho}));
+    EXPECT_EQ(requestLines(),
+              (std::vector<std::string>{kEchoRequest, kHomeRequest, kOfficeRequest, kEchoRequest}));
     EXPECT_EQ(readFileBytes(first_.dir().file("quorvel.out")),
               u8(u8"home.example.net 更新成功!\noffice.example.org 更新成功!\n"));
     EXPECT_EQ(readFileBytes(second_.dir().file("quorvel.out")), "");
@@ -167,7 +168,8 @@ TEST_F(ConcurrentUpdates, AKillEndsAWaitingRunWithoutTouchingTheRecords) {
     homeAnswer_.open();
     const std::optional<int> firstStatus = firstRun->waitForExit();
     EXPECT_TRUE(exitedWith(firstStatus, 0)) << describe(firstStatus) << first_.errors();
-    EXPECT_EQ(requestLines(), (std::vector<std::string>{kEcho, kHome, kOffice}));
+    EXPECT_EQ(requestLines(),
+              (std::vector<std::string>{kEchoRequest, kHomeRequest, kOfficeRequest}));
     EXPECT_EQ(readUpdateState(settings_ + "/quorvel-state.txt").size(), 2u);
 }
 
