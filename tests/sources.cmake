@@ -14,6 +14,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     accounts/account_entry_test.cpp
     ui/window_layout_test.cpp
     ddns/run_notices_test.cpp
+    ddns/own_public_address_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp
