@@ -38,7 +38,7 @@ constexpr char kNamespaceShellPrelude[] =
     "pair() { ip link add \"$1\" type veth peer name \"$1p\" && ip link set \"$1p\" up && "
     "ip link set \"$1\" up; }; ";
 
-void writeAll(int fd, const std::string& text) {
+void writeToFindingsPipe(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
@@ -52,13 +52,14 @@ void writeAll(int fd, const std::string& text) {
 // In the forked child: a namespace of its own, the setup, the call, one report line per fact.
 [[noreturn]] void reportFromNewNamespace(int fd, const std::string& setup) {
     if (::unshare(CLONE_NEWNET) != 0) {
-        writeAll(fd, "skip:cannot make a network namespace: " + std::string(std::strerror(errno)));
+        writeToFindingsPipe(
+            fd, "skip:cannot make a network namespace: " + std::string(std::strerror(errno)));
         ::_exit(0);
     }
     const std::string command = std::string(kNamespaceShellPrelude) + "set -e; " + setup;
     const std::string shell = "sh -c '" + command + "' >/dev/null 2>&1";
     if (std::system(shell.c_str()) != 0) {
-        writeAll(fd, "setup failed:" + setup);
+        writeToFindingsPipe(fd, "setup failed:" + setup);
         ::_exit(0);
     }
     const DefaultRouteAddresses found = defaultRouteAddresses();
@@ -69,7 +70,7 @@ void writeAll(int fd, const std::string& text) {
     if (const std::optional<Text> own = lookUpOwnPublicAddress()) {
         report += "own:" + *own + "\n";
     }
-    writeAll(fd, report);
+    writeToFindingsPipe(fd, report);
     ::_exit(0);
 }
 
