@@ -24,6 +24,7 @@ add_library(quorvel_platform_linux STATIC
     src/platform/linux/threads.cpp
     src/platform/linux/session_bus_notifier.cpp
     src/platform/linux/file_lock.cpp
+    src/platform/linux/default_route_addresses.cpp
 )
 target_include_directories(quorvel_platform_linux PUBLIC src)
 target_link_libraries(quorvel_platform_linux PUBLIC CURL::libcurl PkgConfig::SYSTEMD Threads::Threads)

@@ -22,10 +22,13 @@ add_library(quorvel_platform_windows STATIC
     src/platform/windows/wininet_probe.cpp
     src/platform/windows/threads.cpp
     src/platform/windows/file_lock.cpp
+    src/platform/windows/default_route_addresses.cpp
 )
 target_include_directories(quorvel_platform_windows PUBLIC src)
 # shell32 and ole32: the user's roaming settings folder (SHGetKnownFolderPath, CoTaskMemFree).
 target_link_libraries(quorvel_platform_windows PUBLIC wininet shell32 ole32 uuid)
+# iphlpapi: the default route's interfaces and their addresses (GetIpForwardTable2, GetAdaptersAddresses).
+target_link_libraries(quorvel_platform_windows PUBLIC iphlpapi)
 quorvel_warnings(quorvel_platform_windows)
 
 # The core on this platform. The two call each other (the core the platform's functions, the HTTP

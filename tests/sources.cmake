@@ -17,6 +17,7 @@ set(QUORVEL_CORE_TEST_SOURCES
     ddns/watch_schedule_test.cpp
     ddns/account_run_test.cpp
     ddns/state_lock_test.cpp
+    ddns/own_public_address_test.cpp
 )
 set(QUORVEL_DDNS_TEST_SOURCES
     support/loopback_http_server.cpp

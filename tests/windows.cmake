@@ -19,6 +19,7 @@ add_executable(core_tests
     platform/windows/file_folders_test.cpp
     platform/windows/threads_test.cpp
     platform/windows/wide_text_test.cpp
+    platform/windows/default_route_addresses_test.cpp
 )
 target_link_libraries(core_tests PRIVATE quorvel_runtime GTest::gmock GTest::gtest_main)
 quorvel_windows_tests(core_tests)
