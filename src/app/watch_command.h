@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/headless_update.h"
 #include "ddns/watch_schedule.h"
+#include "platform/desktop_notice.h"
 
 namespace quorvel {
 
@@ -34,9 +35,10 @@ Text anotherWatchLine(const Text& accountFile);
 
 // Runs the update run as "--update" (with -v when the command line has it) whenever the schedule
 // asks, until the stop; returns 0 then. The run in flight when the stop comes ends as --update's
-// does, its records saved.
+// does, its records saved. With a notifier, each change of the records since the watch's start or
+// its last notice (by its own runs or by another run on the same file) is told once.
 int runWatch(const CommandLine& commandLine, const HeadlessSettings& settings,
              HeadlessOutput& output, WatchEventSource& events, const WatchTimings& timings,
-             std::stop_token stop);
+             std::stop_token stop, DesktopNotifier* notifier = nullptr);
 
 }  // namespace quorvel

@@ -78,14 +78,15 @@ class WatchLoop : public test::HeadlessFixture {
 
     // Runs the watch over the script and returns its exit code; requestLines_ then holds every
     // request that it made.
-    int watch(ScriptedSource& source, const std::vector<Text>& arguments = {"--watch"}) {
+    int watch(ScriptedSource& source, const std::vector<Text>& arguments = {"--watch"},
+              DesktopNotifier* notifier = nullptr) {
         HeadlessSettings watchSettings = settings();
         watchSettings.clock = [&source] { return test::kStartTime + source.nowMs() / 1'000; };
         const std::size_t before = server_.requests().size();
         output_ = {};
         const CommandLine line = parseCommandLine(arguments);
-        const int code =
-            runWatch(line, watchSettings, output_, source, watchTimings(line.intervalMinutes), {});
+        const int code = runWatch(line, watchSettings, output_, source,
+                                  watchTimings(line.intervalMinutes), {}, notifier);
         requestLines_.clear();
         const std::vector<std::string> all = server_.requests();
         for (std::size_t i = before; i < all.size(); ++i) {
@@ -130,7 +131,8 @@ TEST_F(WatchLoop, EventsLeadToRunsThatSendWhatChanged) {
     } cases[] = {
         {"the address changed",
          {{10 * kMinuteMs, WatchEvent::AddressChanged, newAddress}},
-         {kEchoLine, kEchoLine, kOfficeRequestLine}},  // the backstop at 5 minutes, then the change's run
+         {kEchoLine, kEchoLine,
+          kOfficeRequestLine}},  // the backstop at 5 minutes, then the change's run
         {"a burst of changes",
          {{7 * kMinuteMs, WatchEvent::AddressChanged, newAddress},
           {7 * kMinuteMs + 500, WatchEvent::AddressChanged, {}},
@@ -157,6 +159,33 @@ TEST_F(WatchLoop, EventsLeadToRunsThatSendWhatChanged) {
         EXPECT_EQ(std::vector<std::string>(requestLines_.begin() + 3, requestLines_.end()),
                   c.afterTheFirstRun);
     }
+}
+
+// A desktop that keeps the notices it is shown.
+class WatchNoticesSeen final : public DesktopNotifier {
+  public:
+    bool show(const DesktopNotice& notice) override {
+        shown.push_back(notice);
+        return true;
+    }
+    std::vector<DesktopNotice> shown;
+};
+
+// The user hears of each change of a record once: the first addresses, then the new one, and
+// nothing of the backstop's runs that changed nothing.
+TEST_F(WatchLoop, EachChangeOfARecordIsToldOnceAndARunThatChangedNothingTellsNothing) {
+    const auto newAddress = [this] { provide(test::httpReply(200, "198.51.100.4\n")); };
+    ScriptedSource source({{12 * kMinuteMs, WatchEvent::AddressChanged, newAddress}},
+                          30 * kMinuteMs);
+    WatchNoticesSeen desktop;
+    ASSERT_EQ(watch(source, {"--watch"}, &desktop), kExitSuccess);
+    ASSERT_EQ(count(kOfficeRequestLine), 2) << testing::PrintToString(requestLines_);
+    ASSERT_EQ(desktop.shown.size(), 2u);
+    EXPECT_NE(desktop.shown[0].body.find("fixed.example.net"), Text::npos) << desktop.shown[0].body;
+    EXPECT_NE(desktop.shown[1].summary.find("office.example.org"), Text::npos)
+        << desktop.shown[1].summary;
+    EXPECT_NE(desktop.shown[1].body.find("198.51.100.4"), Text::npos) << desktop.shown[1].body;
+    EXPECT_EQ(desktop.shown[1].body.find("fixed.example.net"), Text::npos) << desktop.shown[1].body;
 }
 
 // The update run's dispatch leaves the watch to a front end's loop: one without a loop says so.

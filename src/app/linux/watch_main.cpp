@@ -4,10 +4,12 @@
 #include "app/linux/watch_main.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/linux/terminal_output.h"
 #include "app/watch_command.h"
+#include "platform/linux/session_bus_notifier.h"
 #include "platform/linux/termination_watch.h"
 #include "platform/linux/watch_claim.h"
 #include "platform/linux/watch_events.h"
@@ -66,7 +68,10 @@ int runLinuxWatch(const CommandLine& commandLine) {
     applyTestDelays(timings);
     // Ended by a signal, the watch has done what it was asked: exit code 0, as a service manager
     // expects of a stopped service.
-    return runWatch(commandLine, settings, output, events, timings, kills.stopToken());
+    // On a desktop, what changed also shows as a notification; without a session bus, nothing.
+    const std::unique_ptr<DesktopNotifier> notifier = sessionBusNotifier();
+    return runWatch(commandLine, settings, output, events, timings, kills.stopToken(),
+                    notifier.get());
 }
 
 }  // namespace quorvel
