@@ -224,8 +224,8 @@ TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
         {"the public address removed", "addr del 198.51.100.4/32 dev lo\n", "198.51.100.6"},
         // As a router's advertisement renews them; the address was there before the watch.
         {"an address's lifetimes renewed",
-         "addr change 2001:db8::7/128 dev lo valid_lft 2000 preferred_lft 2000\n",
-         "198.51.100.6", false},
+         "addr change 2001:db8::7/128 dev lo valid_lft 2000 preferred_lft 2000\n", "198.51.100.6",
+         false},
     };
     std::vector<std::chrono::milliseconds> took;
     const std::string problem = inNetworkNamespace([&steps, &took] {
@@ -242,9 +242,8 @@ TEST(WatchNetworkNamespace, AddressesAddedAndRemovedLeadToOneRunEach) {
             }
             return httpReply(200, "good " + echoed);
         });
-        ASSERT_TRUE(
-            runIp(installation.dir(),
-                  "addr add 2001:db8::7/128 dev lo valid_lft 1000 preferred_lft 1000\n"));
+        ASSERT_TRUE(runIp(installation.dir(),
+                          "addr add 2001:db8::7/128 dev lo valid_lft 1000 preferred_lft 1000\n"));
         installation.arguments = {"--watch"};
         // The default settle delay; runs may follow each other after a second.
         const auto watch =
