@@ -11,6 +11,7 @@
 
 #include "app/headless_fixture.h"
 #include "app/headless_lines.h"
+#include "support/recording_notifier.h"
 
 namespace quorvel {
 namespace {
@@ -161,23 +162,13 @@ TEST_F(WatchLoop, EventsLeadToRunsThatSendWhatChanged) {
     }
 }
 
-// A desktop that keeps the notices it is shown.
-class WatchNoticesSeen final : public DesktopNotifier {
-  public:
-    bool show(const DesktopNotice& notice) override {
-        shown.push_back(notice);
-        return true;
-    }
-    std::vector<DesktopNotice> shown;
-};
-
 // The user hears of each change of a record once: the first addresses, then the new one, and
 // nothing of the backstop's runs that changed nothing.
 TEST_F(WatchLoop, EachChangeOfARecordIsToldOnceAndARunThatChangedNothingTellsNothing) {
     const auto newAddress = [this] { provide(test::httpReply(200, "198.51.100.4\n")); };
     ScriptedSource source({{12 * kMinuteMs, WatchEvent::AddressChanged, newAddress}},
                           30 * kMinuteMs);
-    WatchNoticesSeen desktop;
+    test::RecordingNotifier desktop;
     ASSERT_EQ(watch(source, {"--watch"}, &desktop), kExitSuccess);
     ASSERT_EQ(count(kOfficeRequestLine), 2) << testing::PrintToString(requestLines_);
     ASSERT_EQ(desktop.shown.size(), 2u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/recording_notifier.h"
+
 namespace quorvel {
 namespace {
 
@@ -229,19 +231,9 @@ TEST(RunNotices, EveryTextIsGbk) {
     }
 }
 
-// A desktop that keeps what it is shown.
-class RecordingNotifier final : public DesktopNotifier {
-  public:
-    bool show(const DesktopNotice& notice) override {
-        shown.push_back(notice);
-        return true;
-    }
-    std::vector<DesktopNotice> shown;
-};
-
 TEST(RunNotices, ARunThatChangedSomethingShowsOneNoticeAndOneThatDidNotShowsNone) {
     const UpdateState before{confirmed(kHome, "192.0.2.1", kEarlier), held(kShop, kNohost)};
-    RecordingNotifier desktop;
+    test::RecordingNotifier desktop;
     // The same records renewed: nothing.
     EXPECT_FALSE(
         tellRunChanges(desktop, before, {confirmed(kHome, "192.0.2.1"), held(kShop, kNohost)}));
