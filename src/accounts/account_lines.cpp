@@ -1,6 +1,9 @@
 // Cutting peizhi.ini into lines and fields, and giving each row back the fields it came with.
 #include "accounts/account_lines.h"
 
+#include <functional>
+#include <initializer_list>
+
 #include "accounts/account_file.h"
 
 namespace quorvel {
@@ -10,17 +13,10 @@ namespace {
 constexpr char kFieldSeparator[] = "|";
 constexpr std::size_t kFieldsOfAnAccount = 4;
 
-// The four cells as one text. A cell never holds a zero byte, so the zero bytes between them
-// keep "a|b" + "c" apart from "a" + "b|c".
-Text keyOf(const AccountRow& row) {
-    Text key = row.userName;
-    key += '\0';
-    key += row.password;
-    key += '\0';
-    key += row.domain;
-    key += '\0';
-    key += row.ip;
-    return key;
+constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+CellsView viewOf(const AccountRow& row) {
+    return {row.userName, row.password, row.domain, row.ip};
 }
 
 }  // namespace
@@ -55,9 +51,18 @@ LineFields splitLine(const Text& line) {
     return {splitText(line.substr(0, fourthEnd), kFieldSeparator), line.substr(fourthEnd)};
 }
 
+std::size_t CellsViewHash::operator()(const CellsView& cells) const noexcept {
+    const std::hash<std::string_view> hash;
+    std::size_t combined = hash(cells.userName);
+    for (const std::string_view cell : {cells.password, cells.domain, cells.ip}) {
+        combined ^= hash(cell) + 0x9e3779b97f4a7c15 + (combined << 6) + (combined >> 2);
+    }
+    return combined;
+}
+
 TwinCounter::TwinCounter(const std::vector<ExtraFields>& extras) {
     for (const ExtraFields& extra : extras) {
-        seen_.emplace(keyOf(extra.row), 0);
+        seen_.emplace(viewOf(extra.row), 0);
     }
 }
 
@@ -65,34 +70,43 @@ int TwinCounter::next(const AccountRow& cells) {
     if (seen_.empty()) {
         return -1;  // the usual file: no row need be looked at
     }
-    const auto found = seen_.find(keyOf(cells));
+    const auto found = seen_.find(viewOf(cells));
     return found == seen_.end() ? -1 : found->second++;
 }
 
 ExtraFieldsMatcher::ExtraFieldsMatcher(const std::vector<ExtraFields>& extras)
-    : extras_(extras), twins_(extras) {
-    for (std::size_t index = 0; index < extras.size(); ++index) {
-        byCells_[keyOf(extras[index].row)].indices.push_back(index);
+    : extras_(extras), laterTwin_(extras.size(), kNoEntry) {
+    byCells_.reserve(extras.size());
+    // Chained from the last entry back, so that each cells' chain starts at its first entry.
+    for (std::size_t index = extras.size(); index-- > 0;) {
+        const auto [found, made] = byCells_.try_emplace(viewOf(extras[index].row), Entries{index});
+        if (!made) {
+            laterTwin_[index] = found->second.next;
+            found->second.next = index;
+        }
     }
 }
 
 const Text& ExtraFieldsMatcher::restFor(const AccountRow& cells) {
     static const Text none;
-    const int twinsBefore = twins_.next(cells);
-    if (twinsBefore < 0) {
+    if (byCells_.empty()) {
+        return none;  // the usual file
+    }
+    const auto found = byCells_.find(viewOf(cells));
+    if (found == byCells_.end()) {
         return none;
     }
-    Entries& entries = byCells_.find(keyOf(cells))->second;
-    const auto twinsBeforeOf = [&](std::size_t at) {
-        return extras_[entries.indices[at]].twinsBefore;
-    };
-    while (entries.next < entries.indices.size() && twinsBeforeOf(entries.next) < twinsBefore) {
-        ++entries.next;
+    Entries& entries = found->second;
+    const int twinsBefore = entries.rowsSeen++;
+    while (entries.next != kNoEntry && extras_[entries.next].twinsBefore < twinsBefore) {
+        entries.next = laterTwin_[entries.next];
     }
-    if (entries.next == entries.indices.size() || twinsBeforeOf(entries.next) != twinsBefore) {
+    if (entries.next == kNoEntry || extras_[entries.next].twinsBefore != twinsBefore) {
         return none;
     }
-    return extras_[entries.indices[entries.next++]].rest;
+    const std::size_t given = entries.next;
+    entries.next = laterTwin_[given];
+    return extras_[given].rest;
 }
 
 }  // namespace quorvel

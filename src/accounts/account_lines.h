@@ -2,6 +2,7 @@
 // that a line may carry, which the file keeps for the row they came with.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,19 @@ struct ExtraFields {
     int twinsBefore = 0;  // how many loaded rows before it had the same four cells
 };
 
+// The four cells of a row, seen without a copy: how the entries are looked up, once per row.
+struct CellsView {
+    std::string_view userName;
+    std::string_view password;
+    std::string_view domain;
+    std::string_view ip;
+
+    bool operator==(const CellsView&) const = default;
+};
+struct CellsViewHash {
+    std::size_t operator()(const CellsView& cells) const noexcept;
+};
+
 // Counts, row by row in the order given, the rows that have the four cells of some entry.
 class TwinCounter {
   public:
@@ -41,7 +55,7 @@ class TwinCounter {
     int next(const AccountRow& cells);
 
   private:
-    std::unordered_map<Text, int> seen_;
+    std::unordered_map<CellsView, int, CellsViewHash> seen_;  // views into the entries
 };
 
 // Gives each row at a save the rest that its line carried. Rows with the same four cells are told
@@ -49,7 +63,7 @@ class TwinCounter {
 // them, if that one carried any. So a list left as it was loaded gives every rest back to its own
 // line, rows the user added take none, and the entries of deleted rows are left over (when one of
 // two rows alike is deleted, the one left is the first). Asked once per row, in the list's order,
-// it costs time linear in the rows and entries.
+// it costs one lookup per row.
 class ExtraFieldsMatcher {
   public:
     explicit ExtraFieldsMatcher(const std::vector<ExtraFields>& extras);
@@ -57,14 +71,15 @@ class ExtraFieldsMatcher {
     const Text& restFor(const AccountRow& cells);
 
   private:
-    // The entries of each four cells, in file order, and the first that may still be given.
+    // For each four cells: the first of their entries that may still be given, and how many rows
+    // with them were asked for so far. The entries of the same cells are chained in file order.
     struct Entries {
-        std::vector<std::size_t> indices;
-        std::size_t next = 0;
+        std::size_t next;
+        int rowsSeen = 0;
     };
     const std::vector<ExtraFields>& extras_;
-    TwinCounter twins_;
-    std::unordered_map<Text, Entries> byCells_;
+    std::vector<std::size_t> laterTwin_;  // the next entry with the same cells, or none
+    std::unordered_map<CellsView, Entries, CellsViewHash> byCells_;  // views into the entries
 };
 
 }  // namespace quorvel
