@@ -39,17 +39,6 @@ const char kUsage[] =
     "退出码: 0 全部成功或无需更新; 1 有帐号失败或暂停, 没有帐号, 无法保存状态, 或未连网;\n"
     "        2 参数错误";
 
-namespace {
-
-constexpr char kHeldAdvice[] = "修改该帐号或用 --force 后再发送";
-
-Text pauseAdvice(std::int64_t secondsLeft) {
-    const std::int64_t minutes = (secondsLeft + 59) / 60;
-    return std::to_string(minutes < 1 ? 1 : minutes) + " 分钟后再发送";
-}
-
-}  // namespace
-
 Text answerLine(const Text& domain, const UpdateAnswer& answer) {
     const Text line = domain + " " + statusTextOf(answer);
     switch (answer.meaning) {

@@ -13,6 +13,7 @@
 #include "accounts/account_row.h"
 #include "accounts/headless_account_list.h"
 #include "app/headless_lines.h"
+#include "ddns/status_text.h"
 #include "ddns/update_state.h"
 
 namespace quorvel {
@@ -48,9 +49,7 @@ AccountStatus statusOf(const AccountRow& row, const std::optional<AccountRecord>
     const Text when = local(record->time);
     switch (record->kind) {
         case RecordKind::Held:
-            return {
-                "已暂停 (" + record->cause + "; " + when + " 起; 修改该帐号或用 --force 后再发送)",
-                false};
+            return {"已暂停 (" + record->cause + "; " + when + " 起; " + kHeldAdvice + ")", false};
         case RecordKind::Paused:
             if (now - record->time >= 0 && now - record->time < kFaultPauseSeconds) {
                 return {"暂缓到 " + local(record->time + kFaultPauseSeconds) + " (" +

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "ddns/status_text.h"
+
 namespace quorvel {
 
 namespace {
@@ -48,12 +50,6 @@ bool isFailing(AccountChangeKind kind) {
     return kind == AccountChangeKind::Held || kind == AccountChangeKind::Paused;
 }
 
-Text pauseAdvice() {
-    return std::to_string(kFaultPauseSeconds / 60) + " 分钟后再发送";
-}
-
-constexpr char kHeldAdvice[] = "修改该帐号或用 --force 后再发送";
-
 // What happened, after the domain, in a few words.
 Text stateWords(AccountChangeKind kind) {
     switch (kind) {
@@ -86,7 +82,7 @@ DesktopNotice singleNotice(const AccountChange& change) {
             notice.body = change.cause + "; " + kHeldAdvice;
             break;
         case AccountChangeKind::Paused:
-            notice.body = change.cause + "; " + pauseAdvice();
+            notice.body = change.cause + "; " + pauseAdvice(kFaultPauseSeconds);
             break;
         case AccountChangeKind::Moved:
             notice.body = addressWords(change);

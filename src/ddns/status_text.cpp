@@ -22,6 +22,11 @@ Text httpStatusText(int status) {
 
 }  // namespace
 
+Text pauseAdvice(std::int64_t secondsLeft) {
+    const std::int64_t minutes = (secondsLeft + 59) / 60;
+    return std::to_string(minutes < 1 ? 1 : minutes) + " 分钟后再发送";
+}
+
 Text statusTextOf(const UpdateAnswer& answer) {
     const ReturnCode code = answer.bodyCode.code;
     switch (answer.meaning) {

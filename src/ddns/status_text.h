@@ -19,6 +19,11 @@ inline constexpr char kStatusWaiting[] = "等待更新…";
 // The claimed rows of a run whose thread could not be started.
 inline constexpr char kStatusNotStarted[] = "无法开始更新";
 
+// What a held account waits for, and when a paused one is sent again (in whole minutes, at least
+// one), in the lines, the status and the notices that tell of them.
+inline constexpr char kHeldAdvice[] = "修改该帐号或用 --force 后再发送";
+Text pauseAdvice(std::int64_t secondsLeft);
+
 // What the answer came to, in a few words that say what to do: the three texts of good, nochg
 // and badauth, a refusal's meaning with its code, a fault with "30 分钟后再试", and the ways in
 // which no answer of the provider's came.
