@@ -1,14 +1,11 @@
-// The watch's lock file, named as the window's claim is but for the watch, and held with flock.
+// The watch's lock file, named as the window's claim is but for the watch, and held as the state's
+// lock is.
 #include "platform/linux/watch_claim.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
+#include <vector>
 
-#include <cerrno>
-#include <cstring>
-
+#include "platform/file_lock.h"
 #include "platform/linux/window_claim_files.h"
 
 namespace quorvel {
@@ -25,26 +22,22 @@ WatchClaim claimWatch(const Text& accountFile, Text* problem) {
     const std::size_t at = windowKey.rfind(marker);
     const Text lockFile =
         folder + "/quorvel-watch-" + windowKey.substr(at + marker.size()) + ".lock";
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (problem != nullptr) {
-            *problem = "无法创建 " + lockFile + ": " + std::strerror(errno);
-        }
-        return WatchClaim::NotPossible;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        ::close(fd);
-        if (why == EWOULDBLOCK) {
+    // Kept until the process ends, which lets the lock go however it ends.
+    static std::vector<std::unique_ptr<FileLock>> claims;
+    auto claim = std::make_unique<FileLock>(lockFile);
+    switch (claim->tryTake()) {
+        case LockAttempt::Taken:
+            claims.push_back(std::move(claim));
+            return WatchClaim::Taken;
+        case LockAttempt::HeldByOther:
             return WatchClaim::HeldByAnother;
-        }
-        if (problem != nullptr) {
-            *problem = "无法锁定 " + lockFile + ": " + std::strerror(why);
-        }
-        return WatchClaim::NotPossible;
+        case LockAttempt::Unavailable:
+            break;
     }
-    // Left open on purpose: the lock lasts as long as the process.
-    return WatchClaim::Taken;
+    if (problem != nullptr) {
+        *problem = "无法创建或锁定 " + lockFile;
+    }
+    return WatchClaim::NotPossible;
 }
 
 }  // namespace quorvel
